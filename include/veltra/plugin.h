@@ -1,0 +1,98 @@
+/* The host interface of the Veltra grouper plug-in (Veltra_1718).
+ *
+ * A host loads the library, points it at a folder of reference files with CS_Prepare and then
+ * hands it one JSON request document at a time with CS_Process; CS_GetSchema describes the
+ * grouping methods. The C functions below are the portable interface; the C++ class IProcessor
+ * (reached through GetPlugin) reaches the same processor and follows the compiler's C++ ABI.
+ *
+ * Threads: CS_Prepare (and CS_SetReferenceDataKey) must not overlap any other call. After a
+ * CS_Prepare has returned, CS_Process and CS_GetSchema may be called from any number of threads at
+ * once: the prepared processor and its tables are read-only and every request keeps its own state.
+ *
+ * Buffers: CS_Process and CS_GetSchema write a NUL-terminated document into the caller's buffer and
+ * return its length plus one when it fits; when it does not fit they store the first capacity-1
+ * characters and a NUL and return the document's full length (never less than the capacity), so a
+ * result not below the capacity means "call again with a buffer of at least result + 1 bytes".
+ * CS_Process needs a capacity of at least 256 bytes and returns 0 otherwise.
+ */
+#ifndef VELTRA_PLUGIN_H
+#define VELTRA_PLUGIN_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(VELTRA_BUILDING_PLUGIN)
+#define VELTRA_EXPORT __declspec(dllexport)
+#else
+#define VELTRA_EXPORT __declspec(dllimport)
+#endif
+#else
+#define VELTRA_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Filled by Info. All texts are constants with static lifetime. */
+typedef struct PluginInfo {
+  int32_t versionMajor;
+  int32_t versionMinor;
+  const char* name;
+  const char* kind;
+  const char* protocolFormat;
+  const char* description;
+} PluginInfo;
+
+#ifdef __cplusplus
+class IProcessor;
+#else
+typedef struct IProcessor IProcessor;
+#endif
+
+VELTRA_EXPORT int32_t GetVersion(void);
+VELTRA_EXPORT IProcessor* GetPlugin(void);
+VELTRA_EXPORT PluginInfo* Info(PluginInfo* info);
+VELTRA_EXPORT const char* CS_PluginName(void);
+VELTRA_EXPORT int32_t CS_VersionMjr(void);
+VELTRA_EXPORT int32_t CS_VersionMnr(void);
+VELTRA_EXPORT const char* CS_ProtocolFormat(void);
+VELTRA_EXPORT const char* CS_Description(void);
+VELTRA_EXPORT int32_t CS_GetSchema(char* buffer, uint64_t capacity);
+VELTRA_EXPORT bool CS_Prepare(const char* dataFolder);
+VELTRA_EXPORT int32_t CS_Process(uint32_t reserved, const char* request, char* reply,
+                                 uint64_t replyCapacity);
+
+/* Why the last CS_Prepare failed, as one line of text; empty after a success or before any
+ * CS_Prepare. The text stays valid until the next CS_Prepare. It never contains the key. */
+VELTRA_EXPORT const char* CS_LastError(void);
+
+/* Sets the key that deciphers the reference files, for every later CS_Prepare. It wins over the
+ * environment variable VELTRA_REFERENCE_DATA_KEY; without either, the shipped default is used.
+ * The key is copied; a length of 0 (or a null key) sets an empty key, which CS_Prepare refuses. */
+VELTRA_EXPORT void CS_SetReferenceDataKey(const char* key, size_t length);
+
+#ifdef __cplusplus
+}
+
+/* The processor as a C++ object. Slots 1 to 3 behave exactly as CS_Process, CS_GetSchema and
+ * CS_Prepare. The object belongs to the library; a host never deletes it. */
+class VELTRA_EXPORT IProcessor {
+ public:
+  IProcessor();
+  IProcessor(const IProcessor& other);
+  virtual ~IProcessor();
+  IProcessor& operator=(const IProcessor& other);
+
+  virtual int32_t Process(uint32_t reserved, const char* request, char* reply,
+                          uint64_t replyCapacity) = 0;
+  virtual int32_t GetSchema(char* buffer, uint64_t capacity) = 0;
+  virtual bool Prepare(const char* dataFolder) = 0;
+};
+#endif
+
+#endif /* VELTRA_PLUGIN_H */

@@ -1,0 +1,28 @@
+// The "APC" grouping method (Admitted Patient Care (APC)).
+#pragma once
+
+#include "modes/mode_processor.h"
+
+namespace veltra {
+
+class APCProcessor : public IModeProcessor {
+ public:
+  const char* Name() const override { return "APC"; }
+  const char* Description() const override { return "Admitted Patient Care (APC)"; }
+  bool Initialise(const ReferenceData& referenceData) override;
+  bool Group(SpellRecord& spell) const override;
+  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
+  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
+  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
+  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
+  int32_t MaxEpisodes() const override { return 87; }
+  bool HideSpellOutput() const override { return false; }
+
+ private:
+  FieldList outputSpellFields_;
+  FieldList outputEpisodeFields_;
+  FieldList inputSpellFields_;
+  FieldList inputEpisodeFields_;
+};
+
+}  // namespace veltra

@@ -1,0 +1,64 @@
+#include "plugin/processor.h"
+
+#include <cstdlib>
+
+#include "refdata/reference_data_key.h"
+
+namespace veltra {
+
+Processor& Processor::Instance() {
+  // Created on first use and destroyed when the library is unloaded.
+  static Processor processor;
+  return processor;
+}
+
+std::string Processor::ReferenceDataKey() const {
+  if (explicitKey_) return *explicitKey_;
+  if (const char* fromEnvironment = std::getenv(std::string(kReferenceDataKeyVariable).c_str())) {
+    return fromEnvironment;
+  }
+  return std::string(kDefaultReferenceDataKey);
+}
+
+bool Processor::Prepare(const char* dataFolder) {
+  lastError_.clear();
+  const std::string folder = dataFolder ? dataFolder : "";
+  const std::string key = ReferenceDataKey();
+  if (key.empty()) {
+    lastError_ = "the reference data key is empty";
+    return false;
+  }
+  try {
+    std::string failure;
+    if (!referenceData_.Load(folder, key, &failure)) {
+      lastError_ = failure.empty() ? "the reference data could not be loaded" : failure;
+      return false;
+    }
+  } catch (const ReferenceDataError& error) {
+    lastError_ = error.what();
+    return false;
+  }
+  RegisterModes();
+  return InitialiseModes();
+}
+
+void Processor::RegisterModes() {
+  IModeProcessor* const inRegistrationOrder[] = {&renal_, &nac_, &apc_, &ncc_,
+                                                 &acc_,   &em_,  &pcc_};
+  for (IModeProcessor* mode : inRegistrationOrder) modes_.emplace(mode->Name(), mode);
+}
+
+bool Processor::InitialiseModes() {
+  bool all = true;
+  for (auto& [name, mode] : modes_) {
+    if (mode->Initialise(referenceData_)) continue;
+    all = false;
+    if (lastError_.empty()) {
+      lastError_ = "method " + name + " could not be initialised";
+      if (!mode->InitialiseProblem().empty()) lastError_ += ": " + mode->InitialiseProblem();
+    }
+  }
+  return all;
+}
+
+}  // namespace veltra

@@ -1,0 +1,42 @@
+// The character sink over a caller's buffer through which replies and the schema are written. It
+// stores what fits, counts every character, and ends with a NUL: when the document fits, the
+// buffer holds it NUL-terminated and length() is its size plus one; when it does not, the buffer
+// holds its first capacity-1 characters and a NUL and length() is the full document size. Nothing
+// is ever written outside [data, data + capacity). Usable as a RapidJSON output stream.
+#pragma once
+
+#include <cstdint>
+
+namespace veltra {
+
+class ReplyBuffer {
+ public:
+  using Ch = char;
+
+  ReplyBuffer(char* data, uint64_t capacity) : data_(data), capacity_(data ? capacity : 0) {}
+
+  void Put(char c) {
+    if (length_ < capacity_) data_[length_] = c;
+    ++length_;
+  }
+  void Flush() {}
+
+  // Once, after the outermost value closed.
+  void Finish() {
+    if (length_ < capacity_) {
+      data_[length_] = '\0';
+      ++length_;
+    } else if (capacity_ > 0) {
+      data_[capacity_ - 1] = '\0';
+    }
+  }
+
+  uint64_t length() const { return length_; }
+
+ private:
+  char* data_;
+  uint64_t capacity_;
+  uint64_t length_ = 0;
+};
+
+}  // namespace veltra

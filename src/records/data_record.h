@@ -1,0 +1,50 @@
+// One spell's or one episode's data: its outcome, its errors and its data items. Single-valued
+// items live in `items`, multi-valued ones in `arrays`; which map a name belongs to is fixed by the
+// field type table. Names and values are byte strings compared exactly.
+//
+// Reading through Item()/Array() creates the item empty when it is absent (a subscript read);
+// Find*() only looks and never creates. InsertItem() sets a value only when the item is absent;
+// SetItem() always overwrites.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/error_entry.h"
+
+namespace veltra {
+
+using Values = std::vector<std::string>;
+using ItemMap = std::map<std::string, std::string, std::less<>>;
+using ArrayMap = std::map<std::string, Values, std::less<>>;
+
+struct DataRecord {
+  bool success = false;
+  std::vector<ErrorEntry> errors;
+  ItemMap items;
+  ArrayMap arrays;
+
+  // Single-valued items.
+  std::string& Item(std::string_view name);
+  const std::string* FindItem(std::string_view name) const;
+  std::string* FindItem(std::string_view name);
+  bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  // The item's text, or empty when absent; creates nothing.
+  std::string_view ItemText(std::string_view name) const;
+  void SetItem(std::string_view name, std::string_view value);
+  // Sets the item only when it is absent; returns whether it did.
+  bool InsertItem(std::string_view name, std::string_view value);
+
+  // Multi-valued items.
+  Values& Array(std::string_view name);
+  const Values* FindArray(std::string_view name) const;
+  Values* FindArray(std::string_view name);
+  bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
+  void Append(std::string_view name, std::string_view value);
+
+  void AddError(ErrorEntry entry) { errors.push_back(std::move(entry)); }
+};
+
+}  // namespace veltra

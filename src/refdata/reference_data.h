@@ -1,0 +1,151 @@
+// Everything the grouping methods know about codes, loaded once from the seven enciphered
+// reference files and read-only afterwards. Tables keep stable addresses for their entries: rules
+// point at lists, trigger entries and groups at rule sets, and grouping methods keep references to
+// code maps that they resolve once, when they initialise. A prepared ReferenceData may be read by
+// any number of threads at once.
+#pragma once
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_map.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/field_types.h"
+#include "records/string_hash.h"
+
+namespace veltra {
+
+template <typename Value>
+using FlatTextMap = boost::unordered_flat_map<std::string, Value, StringHash, StringEqual>;
+// Node-based: the address of every value stays valid while the table grows.
+template <typename Value>
+using StableTextMap = boost::unordered_map<std::string, Value, StringHash, StringEqual>;
+using TextSet = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
+
+// Code to value (an amount for the sum rules, a level for the nested rules, a rank for the
+// hierarchies); -1 for a code whose value column was empty or not a whole number.
+using ListMap = FlatTextMap<int32_t>;
+
+enum class RuleType : uint8_t {
+  kDataItemInList = 0,
+  kNestedDataItemInList = 1,
+  kDGVPInList = 2,
+  kNestedDGVPInList = 3,
+  kTrue = 4,
+  kSumListValues = 5,
+  kSumDistinctValues = 6,
+  kRelDataItemInList = 7,
+  kAllDataItemInList = 8,
+  kNextDataItemInList = 9,
+};
+
+struct Rule {
+  RuleType type = RuleType::kTrue;
+  std::string dataItem;
+  const ListMap* list = nullptr;  // absent behaves as an empty list
+  int32_t first = 1;
+  int32_t last = 1;
+  int16_t threshold = 0;
+  // Resolved when the rule is loaded, so that evaluation needs no name work of its own.
+  FieldType dataItemKind = FieldType::kNotListed;  // field type of dataItem
+  std::string oldItem;                             // dataItem followed by "Old"
+};
+
+using RuleSet = std::vector<Rule>;
+
+struct TriggerEntry {
+  std::string hrg;
+  std::string errorCode;
+  std::string detail;
+  const RuleSet* rules = nullptr;
+};
+
+struct TriggerGroup {
+  const RuleSet* gate = nullptr;
+  std::vector<TriggerEntry> entries;
+};
+
+using TriggerGroups = std::vector<TriggerGroup>;
+// Code to the ordered trigger groups of that code, within one stage and code type.
+using CodeMap = FlatTextMap<TriggerGroups>;
+// Code type to its code map, within one stage.
+using StageMap = StableTextMap<CodeMap>;
+
+struct TrimpointRecord {
+  std::string hrg;
+  int32_t value1 = 0;
+  int32_t value2 = 0;
+  int32_t value3 = 0;
+};
+
+// Raised by a loader when a row names a list or rule set that does not exist. Carries exactly the
+// text the host is told. Prepare catches it; nothing else does.
+class ReferenceDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The seven file names, in loading order.
+inline constexpr std::string_view kValidationListsFile = "ValidationLists.csv.enc";
+inline constexpr std::string_view kListsFile = "Lists.csv.enc";
+inline constexpr std::string_view kRuleDefsFile = "RuleDefs.csv.enc";
+inline constexpr std::string_view kTriggersFile = "TriggerAndRulesToHrg.csv.enc";
+inline constexpr std::string_view kCombinationFile = "Combination.csv.enc";
+inline constexpr std::string_view kCodeFile = "Code.csv.enc";
+inline constexpr std::string_view kTrimpointFile = "Trimpoint.csv.enc";
+
+class ReferenceData {
+ public:
+  FlatTextMap<std::string> codeDescriptions;
+  StableTextMap<TextSet> validationLists;
+  StableTextMap<ListMap> lists;
+  StableTextMap<RuleSet> ruleSets;
+  StableTextMap<StageMap> triggers;
+  FlatTextMap<std::vector<TriggerEntry>> combinations;
+  FlatTextMap<TrimpointRecord> trimpoints;
+
+  // Loads the seven files from `folder` followed directly by each file name (the folder text ends
+  // with its own separator), each loader first emptying its table. Returns the AND of the seven
+  // loaders; a loader that fails does not stop the others. When `failure` is given and something
+  // failed, it receives one line naming what (for example the file that could not be opened).
+  // Throws ReferenceDataError for a dangling list or rule set name; the tables are then left as
+  // far as loading got.
+  bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr);
+
+  // Lookups by exact text; null when absent. None of them inserts.
+  const ListMap* FindList(std::string_view name) const;
+  const TextSet* FindValidationList(std::string_view name) const;
+  const RuleSet* FindRuleSet(std::string_view name) const;
+  const CodeMap* FindCodeMap(std::string_view stage, std::string_view codeType) const;
+  const TriggerGroups* FindTriggerGroups(std::string_view stage, std::string_view codeType,
+                                         std::string_view code) const;
+  const std::vector<TriggerEntry>* FindCombinations(std::string_view code) const;
+  const TrimpointRecord* FindTrimpoint(std::string_view hrg) const;
+};
+
+// Finds a code's trigger groups in a code map; null when the map is null or lacks the code.
+inline const TriggerGroups* FindCode(const CodeMap* map, std::string_view code) {
+  if (map == nullptr) return nullptr;
+  auto found = map->find(code);
+  return found == map->end() ? nullptr : &found->second;
+}
+
+// A list value of a code; nullptr-safe; false when the list is absent or lacks the code.
+inline bool ListValue(const ListMap* list, std::string_view code, int32_t& value) {
+  if (list == nullptr) return false;
+  auto found = list->find(code);
+  if (found == list->end()) return false;
+  value = found->second;
+  return true;
+}
+
+inline bool InList(const ListMap* list, std::string_view code) {
+  return list != nullptr && list->find(code) != list->end();
+}
+
+}  // namespace veltra

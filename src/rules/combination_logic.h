@@ -1,0 +1,31 @@
+// The combination step: each procedure code that has combination entries whose rule set passes is
+// replaced by the entry's combined code, and the procedures that rule set covers are blanked.
+// Does nothing until InitCombinations has succeeded. Read-only after initialisation.
+#pragma once
+
+#include "records/data_record.h"
+#include "refdata/reference_data.h"
+#include "rules/code_delete_logic.h"
+#include "rules/qualifier_lists.h"
+
+namespace veltra {
+
+class CombinationLogic {
+ public:
+  // Keeps the references; true only when all of them (and the "Approach" and "Site" lists) exist.
+  bool InitCombinations(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
+                        const ReferenceData& referenceData);
+
+  // False when not initialised; otherwise combines the record's "Procedure" and returns true.
+  bool ApplyCombinations(DataRecord& record) const;
+
+ private:
+  bool enabled_ = false;
+  const ListMap* site_ = nullptr;
+  const ListMap* approach_ = nullptr;
+  const QualifierLists* qualifiers_ = nullptr;
+  const FlatTextMap<std::vector<TriggerEntry>>* combinations_ = nullptr;
+  const CodeDeleteLogic* codeDeleteLogic_ = nullptr;
+};
+
+}  // namespace veltra

@@ -1,0 +1,50 @@
+// Checks a record's input items against validation lists. Configured once by its grouping method
+// (one check per item, in order) and read-only afterwards; Validate runs every check, reports each
+// problem as an "is blank" or "is invalid" error on the record, applies the check's repairs
+// (default value, flag item) and returns whether the record passed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/data_record.h"
+#include "records/field_types.h"
+#include "refdata/reference_data.h"
+
+namespace veltra {
+
+struct FieldCheck {
+  std::string field;
+  const TextSet* list = nullptr;
+  bool blankAllowed = false;
+  FieldType kind = FieldType::kNotListed;
+  std::string defaultValue;
+  std::string errorField;
+  std::string flagItem;
+};
+
+class EpisodeValidator {
+ public:
+  explicit EpisodeValidator(const StableTextMap<TextSet>& validationLists);
+
+  // Adds a check when the list exists; false (and no check) when it does not.
+  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed);
+  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
+                std::string_view defaultValue);
+  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
+                std::string_view defaultValue, std::string_view errorField);
+  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
+                std::string_view defaultValue, std::string_view errorField,
+                std::string_view flagItem);
+
+  bool Validate(DataRecord& record) const;
+
+  const std::vector<FieldCheck>& checks() const { return checks_; }
+
+ private:
+  const StableTextMap<TextSet>* validationLists_;
+  std::vector<FieldCheck> checks_;
+};
+
+}  // namespace veltra

@@ -1,0 +1,22 @@
+// Evaluates a rule set against a record: the AND of its rules in order, stopping at the first
+// false one; "True" rules are passed over. An absent rule set is false, an empty one true.
+// The only change evaluation makes to the record: reading "GateTriggerField", "GateTriggerPos" and
+// "DGVP" creates them empty when absent. Rules of type DGVPInList and NestedDGVPInList evaluate
+// to false. Allocates nothing beyond the small level and distinct-value sets of the nested and
+// distinct-sum rules.
+#pragma once
+
+#include "records/data_record.h"
+#include "refdata/reference_data.h"
+#include "rules/qualifier_lists.h"
+
+namespace veltra {
+
+bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
+                     bool excludeDgvp);
+
+// One rule on its own, as EvaluateRuleSet applies it ("True" gives true).
+bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
+                  bool excludeDgvp);
+
+}  // namespace veltra

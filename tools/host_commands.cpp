@@ -1,0 +1,102 @@
+// info, process, schema and check: the commands that drive the plug-in through its C exports.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace veltra::tool {
+
+bool CommandContext::LoadPlugin(Plugin& plugin) {
+  std::string error;
+  if (plugin.Load(pluginPath.empty() ? DefaultPluginPath() : pluginPath, error)) return true;
+  std::cerr << "veltra: " << error << "\n";
+  exitCode = 1;
+  return false;
+}
+
+bool PrepareOrReport(const Plugin& plugin, const std::string& dataFolder) {
+  if (plugin.api().Prepare(dataFolder.c_str())) return true;
+  std::cerr << "veltra: prepare failed for " << dataFolder << ": " << plugin.api().LastError()
+            << "\n";
+  return false;
+}
+
+namespace {
+
+// Reads standard input in blocks and hands over complete lines; flushes standard output whenever
+// it has to wait for more input, so replies reach a pipe as soon as their requests are answered.
+template <typename OnLine>
+void ForEachInputLine(OnLine onLine) {
+  std::string pending;
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    std::fflush(stdout);
+    ssize_t count = read(STDIN_FILENO, block.data(), block.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    pending.append(block.data(), static_cast<std::size_t>(count));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      onLine(pending.substr(start, end - start));
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) onLine(pending);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, CommandContext& context) {
+  CLI::App* info = app.add_subcommand("info", "Show the plug-in's name, description and versions");
+  info->callback([&context] {
+    Plugin plugin;
+    if (!context.LoadPlugin(plugin)) return;
+    const PluginApi& api = plugin.api();
+    PluginInfo details{};
+    api.Info(&details);
+    std::printf("name: %s\ndescription: %s\nversion: %d.%d\nprotocol: %s\nkind: %s\n"
+                "interface version: %d\n",
+                api.PluginName(), api.Description(), api.VersionMjr(), api.VersionMnr(),
+                api.ProtocolFormat(), details.kind, api.GetVersion());
+  });
+}
+
+void AddProcessCommand(CLI::App& app, CommandContext& context) {
+  CLI::App* process = app.add_subcommand(
+      "process", "Group JSON requests, one per line of standard input, one reply per line");
+  auto dataFolder = std::make_shared<std::string>();
+  process->add_option("--data", *dataFolder,
+                      "Reference data folder, passed to the plug-in exactly as given (end it with /)")
+      ->required();
+  process->callback([&context, dataFolder] {
+    Plugin plugin;
+    if (!context.LoadPlugin(plugin)) return;
+    PrepareOrReport(plugin, *dataFolder);
+    std::vector<char> buffer(1 << 16);
+    ForEachInputLine([&](const std::string& line) {
+      std::string_view reply = plugin.Process(line, buffer);
+      std::fwrite(reply.data(), 1, reply.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  });
+}
+
+void AddSchemaCommand(CLI::App& app, CommandContext& context) {
+  CLI::App* schema = app.add_subcommand("schema", "Prepare, then print the schema document");
+  auto dataFolder = std::make_shared<std::string>();
+  schema->add_option("--data", *dataFolder, "Reference data folder (end it with /)")->required();
+  schema->callback([&context, dataFolder] {
+    Plugin plugin;
+    if (!context.LoadPlugin(plugin)) return;
+    if (!PrepareOrReport(plugin, *dataFolder)) context.exitCode = 1;
+    std::printf("%s\n", plugin.Schema().c_str());
+  });
+}
+
+}  // namespace veltra::tool

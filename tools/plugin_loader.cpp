@@ -1,0 +1,80 @@
+#include "plugin_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string_view>
+
+namespace veltra::tool {
+namespace {
+
+template <typename Function>
+bool Resolve(void* handle, const char* name, Function& function, std::string& error) {
+  function = reinterpret_cast<Function>(dlsym(handle, name));
+  if (function == nullptr) {
+    error = std::string("the plug-in does not export ") + name;
+    return false;
+  }
+  return true;
+}
+
+// Calls `produce(buffer, capacity)` until what it wrote fits, growing the buffer as the result
+// asks; returns the document without its terminator.
+template <typename Produce>
+std::string_view ProduceWhole(std::vector<char>& buffer, Produce produce) {
+  if (buffer.size() < 4096) buffer.resize(4096);
+  for (;;) {
+    int32_t result = produce(buffer.data(), buffer.size());
+    if (result <= 0) return {};
+    auto written = static_cast<std::size_t>(result);
+    if (written < buffer.size()) return std::string_view(buffer.data(), written - 1);
+    buffer.resize(written + 1 > buffer.size() * 2 ? written + 1 : buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string DefaultPluginPath() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) return "libveltra_1718.so";
+  std::string executable(path, static_cast<std::size_t>(length));
+  auto slash = executable.rfind('/');
+  return executable.substr(0, slash + 1) + "libveltra_1718.so";
+}
+
+bool Plugin::Load(const std::string& path, std::string& error) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = dlerror();
+    error = "cannot load the plug-in " + path + (reason ? std::string(": ") + reason : "");
+    return false;
+  }
+  return Resolve(handle_, "GetVersion", api_.GetVersion, error) &&
+         Resolve(handle_, "Info", api_.Info, error) &&
+         Resolve(handle_, "CS_PluginName", api_.PluginName, error) &&
+         Resolve(handle_, "CS_VersionMjr", api_.VersionMjr, error) &&
+         Resolve(handle_, "CS_VersionMnr", api_.VersionMnr, error) &&
+         Resolve(handle_, "CS_ProtocolFormat", api_.ProtocolFormat, error) &&
+         Resolve(handle_, "CS_Description", api_.Description, error) &&
+         Resolve(handle_, "CS_GetSchema", api_.GetSchema, error) &&
+         Resolve(handle_, "CS_Prepare", api_.Prepare, error) &&
+         Resolve(handle_, "CS_Process", api_.Process, error) &&
+         Resolve(handle_, "CS_LastError", api_.LastError, error) &&
+         Resolve(handle_, "CS_SetReferenceDataKey", api_.SetReferenceDataKey, error);
+}
+
+std::string_view Plugin::Process(const std::string& request, std::vector<char>& buffer) const {
+  return ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
+    return api_.Process(0, request.c_str(), data, capacity);
+  });
+}
+
+std::string Plugin::Schema() const {
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(
+      buffer, [&](char* data, std::size_t capacity) { return api_.GetSchema(data, capacity); }));
+}
+
+}  // namespace veltra::tool

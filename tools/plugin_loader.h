@@ -1,0 +1,46 @@
+// Loads the plug-in at run time through its C exports, as any host does. By default the library
+// next to the veltra executable; another path can be given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "veltra/plugin.h"
+
+namespace veltra::tool {
+
+struct PluginApi {
+  int32_t (*GetVersion)() = nullptr;
+  PluginInfo* (*Info)(PluginInfo*) = nullptr;
+  const char* (*PluginName)() = nullptr;
+  int32_t (*VersionMjr)() = nullptr;
+  int32_t (*VersionMnr)() = nullptr;
+  const char* (*ProtocolFormat)() = nullptr;
+  const char* (*Description)() = nullptr;
+  int32_t (*GetSchema)(char*, uint64_t) = nullptr;
+  bool (*Prepare)(const char*) = nullptr;
+  int32_t (*Process)(uint32_t, const char*, char*, uint64_t) = nullptr;
+  const char* (*LastError)() = nullptr;
+  void (*SetReferenceDataKey)(const char*, size_t) = nullptr;
+};
+
+class Plugin {
+ public:
+  // Loads the library; on failure `error` says why and the plugin is not usable.
+  bool Load(const std::string& path, std::string& error);
+  const PluginApi& api() const { return api_; }
+
+  // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
+  std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
+  std::string Schema() const;
+
+ private:
+  void* handle_ = nullptr;
+  PluginApi api_;
+};
+
+// The plug-in next to the running executable.
+std::string DefaultPluginPath();
+
+}  // namespace veltra::tool
