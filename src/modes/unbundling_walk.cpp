@@ -1,0 +1,137 @@
+#include "modes/unbundling_walk.h"
+
+#include "records/item_text.h"
+
+namespace veltra {
+namespace {
+
+constexpr std::string_view kProcedure = "Procedure";
+constexpr std::string_view kUnbundledHRG = "UnbundledHRG";
+constexpr std::string_view kErrorHRG = "UZ01Z";
+
+std::string StageProblem(std::string_view stage, std::string_view codeType) {
+  std::string problem = "trigger stage \"";
+  problem.append(stage);
+  problem += "\" with code type \"";
+  problem.append(codeType);
+  problem += '"';
+  return problem;
+}
+
+}  // namespace
+
+std::string_view UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
+  const std::string* days = record.FindItem(dayItem);
+  if (days == nullptr || days->empty() || *days == "0") return "1";
+  return *days;
+}
+
+bool UnbundlingWalk::Build(const QualifierLists& qualifiers,
+                           const CodeDeleteLogic& codeDeleteLogic,
+                           const ReferenceData& referenceData, const UnbundlingPlan& plan,
+                           std::string* missing) {
+  *this = UnbundlingWalk{};
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
+  if (!AddStages(referenceData, plan.firstGroup, firstGroup_, missing)) return false;
+  if (!plan.specialtyStage.empty()) {
+    auto stage = referenceData.triggers.find(plan.specialtyStage);
+    if (stage != referenceData.triggers.end()) {
+      auto codes = stage->second.find(std::string_view("TRETSPEF"));
+      if (codes == stage->second.end()) {
+        if (missing) *missing = StageProblem(plan.specialtyStage, "TRETSPEF");
+        return false;
+      }
+      specialty_ = &codes->second;
+    }
+  }
+  if (!AddStages(referenceData, plan.secondGroup, secondGroup_, missing)) return false;
+  ready_ = true;
+  return true;
+}
+
+bool UnbundlingWalk::AddStages(const ReferenceData& referenceData,
+                               std::span<const std::string_view> names, StageGroup& group,
+                               std::string* missing) {
+  for (std::string_view name : names) {
+    const CodeMap* codes = referenceData.FindCodeMap(name, "OPCS");
+    if (codes == nullptr) {
+      if (missing) *missing = StageProblem(name, "OPCS");
+      return false;
+    }
+    group.push_back(Stage{codes, name == "Urehab"});
+  }
+  return true;
+}
+
+bool UnbundlingWalk::Apply(DataRecord& record) const {
+  if (!ready_ || (firstGroup_.empty() && secondGroup_.empty())) return false;
+  bool result = true;
+  bool specialtyPending = true;
+  Values& procedures = record.Array(kProcedure);
+  record.SetItem("GateTriggerField", kProcedure);
+  for (std::size_t position = 0; position < procedures.size(); ++position) {
+    if (procedures[position].empty()) continue;
+    record.SetItem("GateTriggerPos", Decimal(static_cast<int64_t>(position)));
+    TryGroup(firstGroup_, record, procedures, position, result);
+    if (specialtyPending) {
+      specialtyPending = false;
+      TrySpecialty(record, result);
+    }
+    // After a first-group match the code deletion has emptied this position.
+    TryGroup(secondGroup_, record, procedures, position, result);
+  }
+  if (specialtyPending) TrySpecialty(record, result);
+  return result;
+}
+
+bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
+                              std::size_t position, bool& result) const {
+  for (const Stage& stage : group) {
+    const TriggerGroups* groups = FindCode(stage.codes, procedures[position]);
+    if (groups == nullptr) continue;
+    TriggerMatch match;
+    if (!FindTrigger(*qualifiers_, record, *groups, match, false)) continue;
+    HandleMatch(match, stage, record, procedures, position, result);
+    return true;
+  }
+  return false;
+}
+
+void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
+  if (specialty_ == nullptr) return;
+  const TriggerGroups* groups = FindCode(specialty_, record.Item("TRETSPEF"));
+  if (groups == nullptr) return;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return;
+  if (match.entry->hrg == kErrorHRG) result = false;
+  record.Append(kUnbundledHRG, match.entry->hrg);
+}
+
+void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
+                                 DataRecord& record, Values& procedures, std::size_t position,
+                                 bool& result) const {
+  const TriggerEntry& entry = *match.entry;
+  const std::string& code = procedures[position];
+  if (entry.hrg == kErrorHRG) {
+    result = false;
+    const int32_t index = static_cast<int32_t>(position);
+    if (entry.errorCode == "UZ05") {
+      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ05));
+    } else if (entry.errorCode == "UZ06") {
+      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ06));
+    }
+    record.Append(kUnbundledHRG, kErrorHRG);
+  } else if (stage.countsRehabilitationDays) {
+    std::string value = entry.hrg;
+    value += '*';
+    value += UnbundledDayCount(record, "REHABILITATIONDAYS");
+    record.Append(kUnbundledHRG, value);
+  } else {
+    record.Append(kUnbundledHRG, entry.hrg);
+  }
+  if (code.find('+') != std::string::npos) record.Append("ProcedureOld", code);
+  codeDeleteLogic_->DeleteTriggeredCodes(position, match, procedures);
+}
+
+}  // namespace veltra
