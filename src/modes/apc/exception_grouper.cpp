@@ -1,0 +1,26 @@
+#include "modes/apc/exception_grouper.h"
+
+#include "rules/trigger_search.h"
+
+namespace veltra {
+
+bool ExceptionGrouper::Build(const QualifierLists& qualifiers,
+                             const ReferenceData& referenceData) {
+  qualifiers_ = &qualifiers;
+  exceptionTriggers_ = referenceData.FindTriggerGroups("Core5", "Default", "0");
+  return exceptionTriggers_ != nullptr;
+}
+
+bool ExceptionGrouper::Apply(DataRecord& record) const {
+  if (qualifiers_ == nullptr || exceptionTriggers_ == nullptr) return false;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
+  const std::string& hrg = match.entry->hrg;
+  if (hrg.starts_with('U')) {
+    record.AddError(ErrorEntry::Message("EPISODE", "Global exception grouped to chaper U"));
+  }
+  record.SetItem("ExceptHRG", hrg);
+  return true;
+}
+
+}  // namespace veltra

@@ -1,0 +1,63 @@
+#include "modes/apc/multiple_trauma_grouper.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rules/trigger_search.h"
+
+namespace veltra {
+
+bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers,
+                                  const ReferenceData& referenceData) {
+  qualifiers_ = &qualifiers;
+  diagnosisTriggers_ = nullptr;
+  procedureTriggers_ = nullptr;
+  traumaHierarchy_ = nullptr;
+  const CodeMap* diagnosisTriggers = referenceData.FindCodeMap("Core4", "ICD");
+  if (diagnosisTriggers == nullptr) return false;
+  const CodeMap* procedureTriggers = referenceData.FindCodeMap("Core4", "OPCS");
+  if (procedureTriggers == nullptr) return false;
+  const ListMap* traumaHierarchy = referenceData.FindList("MTPH");
+  if (traumaHierarchy == nullptr) return false;
+  diagnosisTriggers_ = diagnosisTriggers;
+  procedureTriggers_ = procedureTriggers;
+  traumaHierarchy_ = traumaHierarchy;
+  return true;
+}
+
+bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
+  if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
+  const Values& diagnoses = record.Array("Diagnosis");
+  if (diagnoses.empty()) return false;
+
+  // A trauma HRG needs a qualifying primary diagnosis.
+  SetGateItems(record, "Diagnosis", 0);
+  const TriggerMatch diagnosisMatch =
+      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), false);
+  if (!diagnosisMatch) return true;
+  record.SetItem("TraumaHRG", diagnosisMatch.entry->hrg);
+
+  // The procedure ranked highest in "MTPH" may refine it; ties keep the earlier procedure.
+  const Values& procedures = record.Array("Procedure");
+  if (procedures.empty()) return true;
+  int32_t bestRank = -1;
+  std::size_t dominant = 0;
+  for (std::size_t position = 0; position < procedures.size(); ++position) {
+    int32_t rank = 0;
+    if (ListValue(traumaHierarchy_, procedures[position], rank) && rank > bestRank) {
+      bestRank = rank;
+      dominant = position;
+    }
+  }
+  if (bestRank == -1) return true;
+  const std::string& procedure = procedures[dominant];
+  record.SetItem("DomTraumaProcedure", procedure);
+
+  SetGateItems(record, "Procedure", dominant);
+  const TriggerMatch procedureMatch =
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, false);
+  if (procedureMatch) record.SetItem("TraumaHRG", procedureMatch.entry->hrg);
+  return true;
+}
+
+}  // namespace veltra

@@ -1,0 +1,52 @@
+#include "modes/apc/pbc_grouper.h"
+
+#include <string>
+
+#include "rules/trigger_search.h"
+
+namespace veltra {
+namespace {
+
+constexpr std::string_view kUngroupedPBC = "PBC02U1";
+
+}  // namespace
+
+bool PBCGrouper::Build(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+  qualifiers_ = &qualifiers;
+  pbcTriggers_ = referenceData.FindCodeMap("PBC1", "ICD");
+  return pbcTriggers_ != nullptr;
+}
+
+bool PBCGrouper::ApplyEpisode(DataRecord& record) const {
+  const Values& diagnoses = record.Array("Diagnosis");
+  if (diagnoses.empty()) {
+    record.InsertItem("PBC", kUngroupedPBC);
+    return false;
+  }
+  return AssignFrom(record, diagnoses.front());
+}
+
+bool PBCGrouper::ApplySpell(DataRecord& record) const {
+  const std::string& diagnosis = record.Item("PDiag");
+  if (diagnosis.empty()) {
+    record.InsertItem("PBC", kUngroupedPBC);
+    return false;
+  }
+  return AssignFrom(record, diagnosis);
+}
+
+bool PBCGrouper::AssignFrom(DataRecord& record, std::string_view diagnosis) const {
+  if (qualifiers_ == nullptr || pbcTriggers_ == nullptr) {
+    record.InsertItem("PBC", kUngroupedPBC);
+    return false;
+  }
+  const TriggerMatch match = FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, false);
+  if (match) {
+    record.InsertItem("PBC", "PBC" + match.entry->hrg);
+  } else {
+    record.InsertItem("PBC", kUngroupedPBC);
+  }
+  return true;
+}
+
+}  // namespace veltra

@@ -1,0 +1,66 @@
+#include "modes/apc/procedure_grouper.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "rules/trigger_search.h"
+
+namespace veltra {
+namespace {
+
+// The catalogue code of a procedure error group; kNone for a code that is not reported.
+int32_t ProcedureErrorCode(std::string_view errorCode) {
+  if (errorCode == "UZ05") return error_code::kUZ05;
+  if (errorCode == "UZ06") return error_code::kUZ06;
+  return error_code::kNone;
+}
+
+}  // namespace
+
+bool ProcedureGrouper::Build(const QualifierLists& qualifiers,
+                             const ReferenceData& referenceData) {
+  qualifiers_ = &qualifiers;
+  procedureTriggers_ = referenceData.FindCodeMap("Core1", "OPCS");
+  procedureHierarchy_ = referenceData.FindList("ProcHier");
+  ready_ = procedureTriggers_ != nullptr && procedureHierarchy_ != nullptr;
+  return ready_;
+}
+
+bool ProcedureGrouper::Apply(DataRecord& record) const {
+  if (!ready_) return false;
+  const Values& procedures = record.Array("Procedure");
+  if (procedures.empty()) return false;
+
+  // Highest rank wins; ties keep the earlier procedure, so a rank of -1 never wins.
+  int32_t bestRank = -1;
+  std::size_t dominant = 0;
+  for (std::size_t position = 0; position < procedures.size(); ++position) {
+    int32_t rank = 0;
+    if (ListValue(procedureHierarchy_, procedures[position], rank) && rank > bestRank) {
+      bestRank = rank;
+      dominant = position;
+    }
+  }
+  if (bestRank == -1) return false;
+  const std::string& procedure = procedures[dominant];
+
+  record.SetItem("DGVP", procedure);
+  SetGateItems(record, "Procedure", dominant);
+  const TriggerMatch match =
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, true);
+  if (!match) return false;
+
+  const TriggerEntry& entry = *match.entry;
+  record.SetItem("ProcHRG", entry.hrg);
+  if (!entry.hrg.starts_with('U') && !entry.errorCode.starts_with('U')) return true;
+
+  const int32_t code = ProcedureErrorCode(entry.errorCode);
+  if (code != error_code::kNone) {
+    record.AddError(
+        ErrorEntry::Indexed("Procedure", procedure, static_cast<int32_t>(dominant), code));
+  }
+  return true;
+}
+
+}  // namespace veltra
