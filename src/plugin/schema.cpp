@@ -1,17 +1,16 @@
 #include "plugin/processor.h"
 #include "plugin/reply_buffer.h"
-
-#include <rapidjson/writer.h>
+#include "plugin/schema_document.h"
 
 namespace veltra {
 
-// Replaced by the schema document writer.
+// Before a Prepare has registered the methods the document lists none ("Modes" is empty). A null
+// buffer or a capacity of 0 writes nothing and returns 0.
 int32_t Processor::GetSchema(char* buffer, uint64_t capacity) {
   if (buffer == nullptr || capacity == 0) return 0;
   ReplyBuffer out(buffer, capacity);
-  rapidjson::Writer<ReplyBuffer> writer(out);
-  writer.StartObject();
-  writer.EndObject();
+  SchemaWriter writer(out);
+  WriteSchema(writer, modes_);
   out.Finish();
   return static_cast<int32_t>(out.length());
 }
