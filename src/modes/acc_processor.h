@@ -1,7 +1,15 @@
-// The "ACC" grouping method (Adult Critical Care (ACC)).
+// The "ACC" grouping method (Adult Critical Care (ACC)). Each episode is one adult critical care
+// period: its unit function and ten day counts are validated, the counts are gathered into
+// "ACCDays" for the rules, the HRG comes from the "ACC1" triggers of the unit function, and the
+// period's length ("Calc_CC_Days") and consistency flag ("Flag") are worked out from its dates.
+// Read-only once initialised; Group writes only to the spell it is given.
 #pragma once
 
+#include <optional>
+
 #include "modes/mode_processor.h"
+#include "rules/episode_validator.h"
+#include "rules/qualifier_lists.h"
 
 namespace veltra {
 
@@ -10,6 +18,7 @@ class ACCProcessor : public IModeProcessor {
   const char* Name() const override { return "ACC"; }
   const char* Description() const override { return "Adult Critical Care (ACC)"; }
   bool Initialise(const ReferenceData& referenceData) override;
+  // Always true; problems are errors on the episodes.
   bool Group(SpellRecord& spell) const override;
   const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
   const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
@@ -19,6 +28,11 @@ class ACCProcessor : public IModeProcessor {
   bool HideSpellOutput() const override { return true; }
 
  private:
+  void AssignHrg(DataRecord& episode) const;
+
+  std::optional<EpisodeValidator> validator_;
+  QualifierLists qualifiers_;
+  const CodeMap* unitTriggers_ = nullptr;  // "ACC1" / "ACC_CCUF"
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;
   FieldList inputSpellFields_;

@@ -1,9 +1,159 @@
 #include "modes/ncc_processor.h"
 
+#include <charconv>
+
+#include "modes/critical_care_day.h"
+#include "modes/mode_support.h"
+#include "records/item_text.h"
+#include "rules/trigger_search.h"
+
 namespace veltra {
+namespace {
 
-bool NCCProcessor::Initialise(const ReferenceData&) { return InitialiseFailed("NCC is not built yet"); }
+constexpr int32_t kMaxWeightDigits = 3;
 
-bool NCCProcessor::Group(SpellRecord&) const { return false; }
+// Digits with at most one point and at most three digits before and after it.
+bool HasWeightForm(std::string_view text) {
+  int32_t before = 0, after = 0;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (++(point ? after : before) > kMaxWeightDigits) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<float> ReadWeight(std::string_view text) {
+  float weight = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, weight, std::chars_format::fixed);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return weight;
+}
+
+void BandWeight(DataRecord& day) {
+  const std::string* weight = day.FindItem("PerWt");
+  if (weight == nullptr || day.HasItem("PerWtBand")) return;
+  day.InsertItem("PerWtBand", WeightBand(*weight));
+}
+
+// "09": preterm by gestation and age, or a very low weight in the first days.
+bool NeedsPretermCode(const DataRecord& day) {
+  const int32_t age = ReadInt(day.ItemText("Age_days"));
+  const int32_t gestation = ReadInt(day.ItemText("GestLen"));
+  return gestation < 34 || (gestation == 34 && age < 8) || (gestation == 35 && age < 3) ||
+         (age < 3 && day.ItemText("PerWtBand") == "0001_2000");
+}
+
+// "01": discharged by method "4" on this day, or unit function "13" with activity "03".
+bool NeedsDischargeCode(const DataRecord& day, const Values& activity) {
+  return (day.ItemText("CCDate") == day.ItemText("DISDATE") && day.ItemText("DISMETH") == "4") ||
+         (day.ItemText("NCC_CCUF") == "13" && HoldsCode(activity, "03"));
+}
+
+}  // namespace
+
+std::string WeightBand(std::string_view weight) {
+  if (HasWeightForm(weight)) {
+    if (const std::optional<float> value = ReadWeight(weight)) {
+      if (*value > 0 && *value <= 2.0f) return "0001_2000";
+      if (*value > 2.0f && *value < 10.0f) return "2001_9999";
+    }
+  }
+  return std::string(weight);
+}
+
+bool NCCProcessor::Initialise(const ReferenceData& referenceData) {
+  ClearInitialiseProblem();
+  hierarchy_ = nullptr;
+  activityTriggers_ = nullptr;
+
+  validator_.emplace(referenceData.validationLists);
+  validator_->AddCheck("DISMETH", "DISMETH", false);
+  validator_->AddCheck("Age_days", "Age_days", false, "0");
+  validator_->AddCheck("CCAC", "CCAC", true);
+  validator_->AddCheck("NCC_CCUF", "NCC_CCUF", false);
+  validator_->AddCheck("PerWtBand", "PerWtBand", false, "", "PerWt");
+  validator_->AddCheck("GestLen", "GestLen", false, "0");
+
+  std::string problem;
+  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
+    return InitialiseFailed(std::move(problem));
+  }
+  const ListMap* hierarchy = referenceData.FindList("NCCHier");
+  if (hierarchy == nullptr) return InitialiseFailed("no \"NCCHier\" list");
+  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "NCC1", "CCAC", problem);
+  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  hierarchy_ = hierarchy;
+  activityTriggers_ = activityTriggers;
+
+  outputSpellFields_.clear();
+  outputEpisodeFields_ = {"HRG"};
+  inputSpellFields_.clear();
+  inputEpisodeFields_ = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days",
+                         "DISMETH", "GestLen", "PerWt",    "CCAC"};
+  return true;
+}
+
+bool NCCProcessor::Group(SpellRecord& spell) const {
+  for (DataRecord& day : spell.episodes) {
+    BandWeight(day);
+    Values& activity = day.Array("CCAC");
+    if (CheckDay(day)) {
+      const bool noActivity = activity.empty();
+      const bool preterm = NeedsPretermCode(day);
+      const bool discharged = NeedsDischargeCode(day, activity);
+      if (noActivity) activity.emplace_back("99");
+      if (preterm) activity.emplace_back("09");
+      if (discharged) activity.emplace_back("01");
+      AssignHrg(day);
+    }
+    if (day.errors.empty()) {
+      day.success = true;
+    } else {
+      day.SetItem("HRG", "UZ01Z");
+      day.SetItem("GroupingMethodFlag", "U");
+    }
+  }
+  spell.success = spell.errors.empty();
+  return true;
+}
+
+bool NCCProcessor::CheckDay(DataRecord& day) const {
+  if (!validator_) return false;
+  const bool datesValid = CheckDayDates(day);
+  const bool itemsValid = validator_->Validate(day);
+  return itemsValid && datesValid;
+}
+
+void NCCProcessor::AssignHrg(DataRecord& day) const {
+  const Values& activity = day.Array("CCAC");
+  if (!ready() || activity.empty()) return;
+  const std::optional<std::size_t> dominant = FindDominantCode(activity, *hierarchy_, -1);
+  if (!dominant) return;
+  const std::string& code = activity[*dominant];
+  day.SetItem("DomCC", code);
+  SetGateItems(day, "CCAC", *dominant);
+  const TriggerGroups* groups = FindCode(activityTriggers_, code);
+  TriggerMatch match;
+  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  const TriggerEntry& entry = *match.entry;
+  day.SetItem("HRG", entry.hrg);
+  if (entry.errorCode.empty()) return;
+  const int32_t position = static_cast<int32_t>(*dominant);
+  if (entry.errorCode == "UZ11") {
+    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ11));
+  } else if (entry.errorCode == "UZ21") {
+    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ21));
+  } else {
+    day.SetItem("HRG_ERROR", entry.errorCode);
+  }
+}
 
 }  // namespace veltra

@@ -1,9 +1,157 @@
 #include "modes/pcc_processor.h"
 
+#include <algorithm>
+
+#include "modes/critical_care_day.h"
+#include "modes/mode_support.h"
+#include "rules/trigger_search.h"
+
 namespace veltra {
+namespace {
 
-bool PCCProcessor::Initialise(const ReferenceData&) { return InitialiseFailed("PCC is not built yet"); }
+constexpr int32_t kDaysRetaining13 = 7;
+constexpr int32_t kLongStayDay = 91;
 
-bool PCCProcessor::Group(SpellRecord&) const { return false; }
+// "13" stays on the first seven days of the spell that carry it and is blanked afterwards.
+void LimitCode13(Values& codes, int32_t& daysRetaining13) {
+  bool retained = false;
+  for (std::string& code : codes) {
+    if (code != "13") continue;
+    if (daysRetaining13 < kDaysRetaining13) {
+      retained = true;
+    } else {
+      code.clear();
+    }
+  }
+  if (retained) ++daysRetaining13;
+}
+
+void FillEmptyActivity(Values& codes) {
+  const bool anyCode =
+      std::any_of(codes.begin(), codes.end(), [](const std::string& code) { return !code.empty(); });
+  if (!anyCode) codes.emplace_back("99");
+}
+
+// A discharge method "4" belongs to the discharge day only; other days get "9".
+void RestrictDischargeMethod(DataRecord& day) {
+  std::string* method = day.FindItem("DISMETH");
+  if (method != nullptr && *method == "4" && day.ItemText("CCDate") != day.ItemText("DISDATE")) {
+    method->assign(1, '9');
+  }
+}
+
+}  // namespace
+
+bool PCCProcessor::Initialise(const ReferenceData& referenceData) {
+  ClearInitialiseProblem();
+  hierarchy_ = nullptr;
+  activityTriggers_ = nullptr;
+  stemTriggers_ = nullptr;
+
+  validator_.emplace(referenceData.validationLists);
+  validator_->AddCheck("PCC_CCUF", "PCC_CCUF", false);
+  validator_->AddCheck("CCAC", "CCAC", true);
+  validator_->AddCheck("DISMETH", "DISMETH", false);
+  validator_->AddCheck("Diagnosis", "ICD", true);
+  validator_->AddCheck("Procedure", "OPCS", true);
+
+  std::string problem;
+  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
+    return InitialiseFailed(std::move(problem));
+  }
+  const ListMap* hierarchy = referenceData.FindList("PCCHier");
+  if (hierarchy == nullptr) return InitialiseFailed("no \"PCCHier\" list");
+  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "PCC1", "CCAC", problem);
+  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  const CodeMap* stemTriggers = ResolveTriggerCodes(referenceData, "PCC2", "HRG6", problem);
+  if (stemTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  hierarchy_ = hierarchy;
+  activityTriggers_ = activityTriggers;
+  stemTriggers_ = stemTriggers;
+
+  outputSpellFields_.clear();
+  outputEpisodeFields_ = {"HRG"};
+  inputSpellFields_.clear();
+  inputEpisodeFields_ = {"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC", "Procedure",
+                         "Diagnosis"};
+  return true;
+}
+
+bool PCCProcessor::Group(SpellRecord& spell) const {
+  bool allGrouped = true;
+  int32_t daysRetaining13 = 0;
+  LongStayRuns runs;
+  for (DataRecord& day : spell.episodes) {
+    const bool checked = CheckDay(day);
+    Values& activity = day.Array("CCAC");
+    LimitCode13(activity, daysRetaining13);
+    FillEmptyActivity(activity);
+    RestrictDischargeMethod(day);
+    if (checked && ready()) GroupDay(day, runs);
+    if (day.errors.empty()) {
+      day.success = true;
+    } else {
+      day.SetItem("HRG", "UZ01Z");
+      allGrouped = false;
+    }
+  }
+  spell.success = allGrouped;
+  return true;
+}
+
+bool PCCProcessor::CheckDay(DataRecord& day) const {
+  if (!validator_) return false;
+  const bool datesValid = CheckDayDates(day);
+  UpperCaseCodes(day, "Diagnosis");
+  UpperCaseCodes(day, "Procedure");
+  const bool itemsValid = validator_->Validate(day);
+  return itemsValid && datesValid;
+}
+
+void PCCProcessor::GroupDay(DataRecord& day, LongStayRuns& runs) const {
+  const std::optional<std::size_t> dominant = FindDominant(day);
+  if (!dominant) return;
+  AssignHrg(day, *dominant);
+  ApplyLongStayRule(day, "52", "57", runs.with52);
+  ApplyLongStayRule(day, "53", "58", runs.with53);
+}
+
+void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
+                                     std::string_view longStayCode, int32_t& run) const {
+  if (day.ItemText("HRG") == "XB06Z" && day.ItemText("DomCC") == code) {
+    ++run;
+  } else {
+    run = 0;
+  }
+  if (run < kLongStayDay) return;
+  for (std::string& value : day.Array("CCAC")) {
+    if (value == code) value.assign(longStayCode);
+  }
+  if (const std::optional<std::size_t> dominant = FindDominant(day)) AssignHrg(day, *dominant);
+}
+
+std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {
+  const Values& activity = day.Array("CCAC");
+  const std::optional<std::size_t> dominant = FindDominantCode(activity, *hierarchy_, 0);
+  if (dominant) day.SetItem("DomCC", activity[*dominant]);
+  return dominant;
+}
+
+void PCCProcessor::AssignHrg(DataRecord& day, std::size_t dominantPosition) const {
+  SetGateItems(day, "Procedure", dominantPosition);
+  const TriggerGroups* groups = FindCode(activityTriggers_, day.ItemText("DomCC"));
+  TriggerMatch match;
+  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  const TriggerEntry& first = *match.entry;
+  day.SetItem("HRG", first.hrg);
+  if (!first.errorCode.empty()) day.SetItem("HRG_ERROR", first.errorCode);
+
+  const std::string_view stem = std::string_view(first.hrg).substr(0, 4);
+  const TriggerGroups* refinements = FindCode(stemTriggers_, stem);
+  TriggerMatch refined;
+  if (refinements != nullptr && FindTrigger(qualifiers_, day, *refinements, refined, true)) {
+    day.SetItem("HRG", refined.entry->hrg);
+  }
+}
 
 }  // namespace veltra

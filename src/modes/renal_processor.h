@@ -1,7 +1,15 @@
-// The "NRD" grouping method (National Renal Dataset (NRD)).
+// The "NRD" grouping method (National Renal Dataset (NRD)). Each episode is one renal record: its
+// items are checked (the blood-borne-virus flags upper-cased first), "HCV", "HBV" and "HIV" are
+// appended to "RenalBBV", and the "RenalMod" code is grouped through the "Renal" / "RenalMod"
+// triggers, whose "UZ14" outcome is reported as an error. Group fails, with a spell error, when
+// Initialise has not succeeded. Read-only once initialised; Group writes only to the spell.
 #pragma once
 
+#include <optional>
+
 #include "modes/mode_processor.h"
+#include "rules/episode_validator.h"
+#include "rules/qualifier_lists.h"
 
 namespace veltra {
 
@@ -10,6 +18,8 @@ class RenalProcessor : public IModeProcessor {
   const char* Name() const override { return "NRD"; }
   const char* Description() const override { return "National Renal Dataset (NRD)"; }
   bool Initialise(const ReferenceData& referenceData) override;
+  // False, with the spell error "Renal Processor has not been initalised", when Initialise has
+  // not succeeded; otherwise true.
   bool Group(SpellRecord& spell) const override;
   const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
   const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
@@ -19,6 +29,12 @@ class RenalProcessor : public IModeProcessor {
   bool HideSpellOutput() const override { return true; }
 
  private:
+  bool PrepareEpisode(DataRecord& episode) const;
+  void GroupEpisode(DataRecord& episode) const;
+
+  const CodeMap* renalTriggers_ = nullptr;  // "Renal" / "RenalMod"
+  std::optional<EpisodeValidator> validator_;
+  QualifierLists qualifiers_;
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;
   FieldList inputSpellFields_;
