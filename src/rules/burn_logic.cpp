@@ -1,0 +1,36 @@
+#include "rules/burn_logic.h"
+
+#include "rules/trigger_search.h"
+
+namespace veltra {
+
+bool BurnLogic::InitBurns(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+  qualifiers_ = &qualifiers;
+  burnTriggers_ = referenceData.FindTriggerGroups("Core7", "Default", "0");
+  refinements_ = referenceData.FindCodeMap("Core3", "HRG6");
+  if (burnTriggers_ == nullptr || refinements_ == nullptr) {
+    burnTriggers_ = nullptr;
+    refinements_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool BurnLogic::EvaluateBurn(DataRecord& record) const {
+  if (burnTriggers_ == nullptr || refinements_ == nullptr) return true;
+  TriggerMatch burn;
+  if (!FindTrigger(*qualifiers_, record, *burnTriggers_, burn, false)) return true;
+  const TriggerEntry& entry = *burn.entry;
+  record.SetItem("BurnHRG", entry.hrg);
+  if (entry.hrg.starts_with('U')) {
+    if (entry.errorCode == "UZ15") {
+      record.AddError(ErrorEntry::Value("Diagnosis", "", error_code::kUZ15));
+    }
+    return true;
+  }
+  TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, false);
+  if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
+  return true;
+}
+
+}  // namespace veltra

@@ -1,0 +1,106 @@
+#include "rules/episode_validator.h"
+
+#include <cstdint>
+
+namespace veltra {
+namespace {
+
+constexpr std::string_view kInvalidFlag = "F";
+constexpr std::string_view kBlankFlag = "E";
+
+bool InSet(const TextSet& set, std::string_view code) { return set.find(code) != set.end(); }
+
+bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
+  const std::string& errorField = check.errorField.empty() ? check.field : check.errorField;
+  std::string* value = record.FindItem(check.field);
+  if (value != nullptr && !value->empty()) {
+    if (InSet(*check.list, *value)) return true;
+    record.AddError(ErrorEntry::Value(errorField, *value, error_code::kInvalid));
+    if (!check.defaultValue.empty()) *value = check.defaultValue;
+    if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kInvalidFlag);
+    return false;
+  }
+  if (check.blankAllowed) return true;
+  if (value == nullptr) record.Item(check.field);
+  record.AddError(ErrorEntry::Value(errorField, "", error_code::kBlank));
+  if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kBlankFlag);
+  return false;
+}
+
+bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
+  Values* values = record.FindArray(check.field);
+  if (values == nullptr) {
+    if (check.blankAllowed) return true;
+    record.Array(check.field);
+    record.AddError(ErrorEntry::Indexed(check.field, "", 0, error_code::kBlank));
+    return false;
+  }
+  bool passed = true;
+  for (std::size_t index = 0; index < values->size(); ++index) {
+    std::string& value = (*values)[index];
+    if (check.blankAllowed && value.empty()) continue;
+    if (InSet(*check.list, value)) continue;
+    passed = false;
+    record.AddError(ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index),
+                                        error_code::kInvalid));
+    if (!check.defaultValue.empty()) value = check.defaultValue;
+  }
+  return passed;
+}
+
+}  // namespace
+
+EpisodeValidator::EpisodeValidator(const StableTextMap<TextSet>& validationLists)
+    : validationLists_(&validationLists) {}
+
+bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
+                                bool blankAllowed) {
+  return AddCheck(field, listName, blankAllowed, {}, {}, {});
+}
+
+bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
+                                bool blankAllowed, std::string_view defaultValue) {
+  return AddCheck(field, listName, blankAllowed, defaultValue, {}, {});
+}
+
+bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
+                                bool blankAllowed, std::string_view defaultValue,
+                                std::string_view errorField) {
+  return AddCheck(field, listName, blankAllowed, defaultValue, errorField, {});
+}
+
+bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
+                                bool blankAllowed, std::string_view defaultValue,
+                                std::string_view errorField, std::string_view flagItem) {
+  auto found = validationLists_->find(listName);
+  if (found == validationLists_->end()) return false;
+  FieldCheck check;
+  check.field = std::string(field);
+  check.list = &found->second;
+  check.blankAllowed = blankAllowed;
+  check.kind = FieldTypeOf(field);
+  check.defaultValue = std::string(defaultValue);
+  check.errorField = std::string(errorField);
+  check.flagItem = std::string(flagItem);
+  checks_.push_back(std::move(check));
+  return true;
+}
+
+bool EpisodeValidator::Validate(DataRecord& record) const {
+  bool passed = true;
+  for (const FieldCheck& check : checks_) {
+    switch (check.kind) {
+      case FieldType::kSingle:
+        passed = ValidateSingle(check, record) && passed;
+        break;
+      case FieldType::kMulti:
+        passed = ValidateMulti(check, record) && passed;
+        break;
+      case FieldType::kNotListed:
+        break;
+    }
+  }
+  return passed;
+}
+
+}  // namespace veltra
