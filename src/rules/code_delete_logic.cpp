@@ -38,7 +38,8 @@ void CodeDeleteLogic::DeleteTriggeredCodes(std::size_t position, const TriggerMa
       marks.set(index);
     }
   }
-  for (std::size_t index = marks.find_first(); index != marks.npos; index = marks.find_next(index)) {
+  for (std::size_t index = marks.find_first(); index != marks.npos;
+       index = marks.find_next(index)) {
     procedures[index].clear();
   }
 }

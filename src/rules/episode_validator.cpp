@@ -41,8 +41,8 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
     if (check.blankAllowed && value.empty()) continue;
     if (InSet(*check.list, value)) continue;
     passed = false;
-    record.AddError(ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index),
-                                        error_code::kInvalid));
+    record.AddError(
+        ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index), error_code::kInvalid));
     if (!check.defaultValue.empty()) value = check.defaultValue;
   }
   return passed;

@@ -79,8 +79,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 // The window test of DataItemInList on a multi-valued item.
-bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule,
-                     bool excludeDgvp) {
+bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule, bool excludeDgvp) {
   if (excludeDgvp && StartsWith(rule.dataItem, "Procedure")) {
     return InWindowExceptDgvp(values, rule.first, rule.last, rule.list, record.Item(kDgvp));
   }

@@ -22,7 +22,8 @@ struct Case {
   bool expected;
 };
 
-DataRecord WithItems(DataRecord record, std::initializer_list<std::pair<const char*, const char*>> items) {
+DataRecord WithItems(DataRecord record,
+                     std::initializer_list<std::pair<const char*, const char*>> items) {
   for (const auto& [name, value] : items) record.SetItem(name, value);
   return record;
 }
@@ -97,10 +98,9 @@ TEST_F(RuleEvaluatorTest, WindowRules) {
       {"absent item", rule(inList, "Diagnosis"), RecordWith("Procedure", {"A"}), false, false},
       {"single-valued item in list", rule(inList, "SEX"), WithItems({}, {{"SEX", "A"}}), false,
        true},
-      {"single-valued item not in list", rule(inList, "SEX"), WithItems({}, {{"SEX", "X"}}),
-       false, false},
-      {"name the field table lacks", rule(inList, "Foo"), RecordWith("Foo", {"A"}), false,
+      {"single-valued item not in list", rule(inList, "SEX"), WithItems({}, {{"SEX", "X"}}), false,
        false},
+      {"name the field table lacks", rule(inList, "Foo"), RecordWith("Foo", {"A"}), false, false},
       {"dominant procedure alone fails", rule(inList, "Procedure"), onceDgvp, true, false},
       {"dominant procedure twice passes", rule(inList, "Procedure"), twiceDgvp, true, true},
       {"dominant procedure counts without the flag", rule(inList, "Procedure"), onceDgvp, false,
@@ -111,10 +111,9 @@ TEST_F(RuleEvaluatorTest, WindowRules) {
        WithItems(RecordWith("Procedure", {"P1", "X", "A"}), {{"DGVP", "P1"}}), true, true},
       {"all: the Old item holds the code", rule(all, "Procedure"), oldOnly, false, true},
       {"all: the item itself must be present", rule(all, "Procedure"), onlyOld, false, false},
-      {"all: the Old item honours the window", rule(all, "Procedure", 1, 1), oldOnly, false,
-       false},
-      {"all: single-valued item as DataItemInList", rule(all, "SEX"),
-       WithItems({}, {{"SEX", "A"}}), false, true},
+      {"all: the Old item honours the window", rule(all, "Procedure", 1, 1), oldOnly, false, false},
+      {"all: single-valued item as DataItemInList", rule(all, "SEX"), WithItems({}, {{"SEX", "A"}}),
+       false, true},
   };
   Run(cases);
 }
@@ -143,8 +142,7 @@ TEST_F(RuleEvaluatorTest, SumRules) {
       {"no values, threshold 0", rule(sum, 0), RecordWith("Diagnosis", {}), false, true},
       {"no values, threshold 1", rule(sum, 1), RecordWith("Diagnosis", {}), false, false},
       {"absent item", rule(sum, 0), RecordWith("Procedure", {}), false, false},
-      {"the sum wraps at 32 bits", rule(sum, 1), RecordWith("Diagnosis", {"M", "A"}), false,
-       false},
+      {"the sum wraps at 32 bits", rule(sum, 1), RecordWith("Diagnosis", {"M", "A"}), false, false},
   };
   Run(cases);
 }
@@ -162,8 +160,7 @@ TEST_F(RuleEvaluatorTest, GateRules) {
        false, true},
       {"next ignores the trigger itself", rule(next), gated({"A", "X"}, "Procedure", "0"), false,
        false},
-      {"next after the last value", rule(next), gated({"X", "A"}, "Procedure", "1"), false,
-       false},
+      {"next after the last value", rule(next), gated({"X", "A"}, "Procedure", "1"), false, false},
       {"position read atoi-style", rule(next), gated({"X", "X", "A"}, "Procedure", " 1st"), false,
        true},
       {"position that is no number", rule(next), gated({"A", "A"}, "Procedure", "abc"), false,
@@ -194,8 +191,8 @@ TEST_F(RuleEvaluatorTest, NestedChain) {
   const ListMap* levels = fixture.SetList(
       "Levels", {{"A", 1}, {"A2", 1}, {"Y1", 2}, {"Z1", 2}, {"Z2", 2}, {"Z3", 3}, {"Q2", 2}});
   auto rule = [&](int16_t threshold, int32_t first = 1, int32_t last = 99) {
-    return RuleFixture::MakeRule(RuleType::kNestedDataItemInList, "Procedure", levels, first,
-                                 last, threshold);
+    return RuleFixture::MakeRule(RuleType::kNestedDataItemInList, "Procedure", levels, first, last,
+                                 threshold);
   };
   auto procedures = [](std::initializer_list<const char*> values, const char* dgvp = "") {
     return WithItems(RecordWith("Procedure", values), {{"DGVP", dgvp}});
@@ -213,12 +210,10 @@ TEST_F(RuleEvaluatorTest, NestedChain) {
       {"plain: the break loses the levels", rule(3), procedures(broken), false, false},
       {"dominant variant: the levels survive the break", rule(3), procedures(broken), true, true},
       {"window opens after the code", rule(2, 2), procedures({"A", "Z1"}), false, false},
-      {"window closes before the qualifier", rule(2, 1, 1), procedures({"A", "Z1"}), false,
-       false},
-      {"threshold 0 holds at the first value in the window", rule(0, 2),
-       procedures({"X", "Q"}), false, true},
-      {"threshold 0 with nothing in the window", rule(0, 3), procedures({"X", "Q"}), false,
-       false},
+      {"window closes before the qualifier", rule(2, 1, 1), procedures({"A", "Z1"}), false, false},
+      {"threshold 0 holds at the first value in the window", rule(0, 2), procedures({"X", "Q"}),
+       false, true},
+      {"threshold 0 with nothing in the window", rule(0, 3), procedures({"X", "Q"}), false, false},
       {"negative threshold never holds", rule(-1), procedures({"A", "Z1", "Z3"}), false, false},
       {"dominant variant passes over the dominant code", rule(2), procedures({"A", "Z1"}, "A"),
        true, false},

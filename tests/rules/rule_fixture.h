@@ -36,8 +36,8 @@ struct RuleFixture {
   const ListMap* List(const std::string& name) const { return data.FindList(name); }
 
   // A rule as the loader leaves it, with its field kind and "Old" name resolved.
-  static Rule MakeRule(RuleType type, std::string_view item, const ListMap* list,
-                       int32_t first = 1, int32_t last = 99, int16_t threshold = 0) {
+  static Rule MakeRule(RuleType type, std::string_view item, const ListMap* list, int32_t first = 1,
+                       int32_t last = 99, int16_t threshold = 0) {
     Rule rule;
     rule.type = type;
     rule.dataItem = std::string(item);

@@ -12,7 +12,8 @@ using testing::RuleFixture;
 
 class TriggerSearchTest : public ::testing::Test {
  protected:
-  TriggerGroup Group(const RuleSet* gate, std::initializer_list<std::pair<const char*, const RuleSet*>> entries) {
+  TriggerGroup Group(const RuleSet* gate,
+                     std::initializer_list<std::pair<const char*, const RuleSet*>> entries) {
     TriggerGroup group;
     group.gate = gate;
     for (const auto& [hrg, rules] : entries) group.entries.push_back({hrg, "", "", rules});
@@ -36,15 +37,21 @@ TEST_F(TriggerSearchTest, FirstPassingGroupAndEntryWin) {
     const char* expected;  // hrg of the match, or null for none
   } cases[] = {
       {"no groups", {}, nullptr},
-      {"both groups pass: the first wins", {Group(pass, {{"G1", pass}}), Group(pass, {{"G2", pass}})},
+      {"both groups pass: the first wins",
+       {Group(pass, {{"G1", pass}}), Group(pass, {{"G2", pass}})},
        "G1"},
-      {"earliest passing entry of a group", {Group(pass, {{"E1", fail}, {"E2", pass}, {"E3", pass}})},
+      {"earliest passing entry of a group",
+       {Group(pass, {{"E1", fail}, {"E2", pass}, {"E3", pass}})},
        "E2"},
       {"a group without a passing entry does not stop the search",
-       {Group(pass, {{"E1", fail}}), Group(pass, {{"E2", pass}})}, "E2"},
-      {"a failing gate hides a passing entry", {Group(fail, {{"E1", pass}}), Group(pass, {{"E2", pass}})},
+       {Group(pass, {{"E1", fail}}), Group(pass, {{"E2", pass}})},
        "E2"},
-      {"entry without a rule set never passes", {Group(pass, {{"E1", nullptr}, {"E2", pass}})}, "E2"},
+      {"a failing gate hides a passing entry",
+       {Group(fail, {{"E1", pass}}), Group(pass, {{"E2", pass}})},
+       "E2"},
+      {"entry without a rule set never passes",
+       {Group(pass, {{"E1", nullptr}, {"E2", pass}})},
+       "E2"},
       {"group without a gate never qualifies", {Group(nullptr, {{"E1", pass}})}, nullptr},
       {"nothing passes", {Group(fail, {{"E1", pass}}), Group(pass, {{"E2", fail}})}, nullptr},
   };
@@ -74,7 +81,8 @@ TEST_F(TriggerSearchTest, RuleSetsAreEvaluatedOnlyWhenReached) {
     bool evaluated;  // whether the marking rule set ran
   } cases[] = {
       {"entry of a failing gate", {Group(fail, {{"E1", marking}})}, false},
-      {"gate of a group after the match", {Group(pass, {{"E1", pass}}), Group(marking, {{"E2", pass}})},
+      {"gate of a group after the match",
+       {Group(pass, {{"E1", pass}}), Group(marking, {{"E2", pass}})},
        false},
       {"entry after the passing entry", {Group(pass, {{"E1", pass}, {"E2", marking}})}, false},
       {"gate before its entries", {Group(marking, {{"E1", fail}})}, true},
