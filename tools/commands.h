@@ -28,5 +28,6 @@ void AddSchemaCommand(CLI::App& app, CommandContext& context);
 void AddCheckCommand(CLI::App& app, CommandContext& context);
 void AddRefdataCommand(CLI::App& app, CommandContext& context);
 void AddGroupCommand(CLI::App& app, CommandContext& context);
+void AddTableCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace veltra::tool

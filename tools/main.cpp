@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   veltra::tool::AddCheckCommand(app, context);
   veltra::tool::AddRefdataCommand(app, context);
   veltra::tool::AddGroupCommand(app, context);
+  veltra::tool::AddTableCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
