@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "csv_reader.h"
+#include "csv_writer.h"
+
+namespace veltra::tool {
+namespace {
+
+struct ReadRow {
+  CsvReader::Status status;
+  uint64_t line;
+  CsvRow cells;
+};
+
+std::vector<ReadRow> ReadAll(const std::string& text) {
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  std::vector<ReadRow> rows;
+  CsvReader reader(file);
+  for (CsvRow cells;;) {
+    CsvReader::Status status = reader.Next(cells);
+    if (status == CsvReader::Status::kEnd) break;
+    rows.push_back({status, reader.line(), cells});
+  }
+  std::fclose(file);
+  return rows;
+}
+
+using Status = CsvReader::Status;
+
+TEST(GroupCsvTest, ReadsQuotedCellsLineEndsAndLineNumbers) {
+  const auto rows = ReadAll(
+      "\xEF\xBB\xBFId,Diagnosis,Note\r\n"
+      "1,\"A01;B02\",\"says \"\"hi\"\", twice\"\r\n"
+      "\n"
+      "2,,\"two\nlines\"\n"
+      "3,\"\",last");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].cells, (CsvRow{"Id", "Diagnosis", "Note"}));
+  EXPECT_EQ(rows[1].cells, (CsvRow{"1", "A01;B02", "says \"hi\", twice"}));
+  EXPECT_EQ(rows[2].cells, (CsvRow{"2", "", "two\nlines"}));
+  EXPECT_EQ(rows[3].cells, (CsvRow{"3", "", "last"}));
+  EXPECT_EQ(rows[0].line, 1u);
+  EXPECT_EQ(rows[1].line, 2u);
+  EXPECT_EQ(rows[2].line, 4u);
+  EXPECT_EQ(rows[3].line, 6u);
+  for (const ReadRow& row : rows) EXPECT_EQ(row.status, Status::kRow);
+}
+
+TEST(GroupCsvTest, MalformedRowsAreReportedAndReadingGoesOn) {
+  const auto rows = ReadAll("a,\"b\"x,c\nd,e\n\"open,f\ng\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].status, Status::kMalformed);
+  EXPECT_EQ(rows[0].cells, (CsvRow{"a", "bx", "c"}));
+  EXPECT_EQ(rows[1].status, Status::kRow);
+  EXPECT_EQ(rows[1].line, 2u);
+  EXPECT_EQ(rows[2].status, Status::kMalformed);
+  EXPECT_EQ(rows[2].line, 3u);
+}
+
+TEST(GroupCsvTest, WriterQuotesOnlyWhatNeedsIt) {
+  std::string text;
+  CsvRowWriter out(text);
+  for (const char* cell : {"plain", "a,b", "say \"x\"", "two\nlines", "", "cr\r"}) out.Cell(cell);
+  out.EndRow();
+  EXPECT_EQ(text, "plain,\"a,b\",\"say \"\"x\"\"\",\"two\nlines\",,\"cr\r\"\n");
+  const auto back = ReadAll(text);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].cells, (CsvRow{"plain", "a,b", "say \"x\"", "two\nlines", "", "cr\r"}));
+}
+
+TEST(GroupCsvTest, LongInputCrossesBlockBoundaries) {
+  std::string text = "Id,Note\n";
+  const std::string note(70000, 'n');
+  for (int i = 0; i < 3; ++i) text += std::to_string(i) + ",\"" + note + "\"\r\n";
+  const auto rows = ReadAll(text);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].cells, (CsvRow{"2", note}));
+  EXPECT_EQ(rows[3].line, 4u);
+}
+
+}  // namespace
+}  // namespace veltra::tool

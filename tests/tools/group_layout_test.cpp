@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_layout.h"
+#include "batch_spell_grouper.h"
+
+namespace veltra::tool {
+namespace {
+
+MethodSchema AdmittedSchema(bool hideSpellOutput = false) {
+  MethodSchema schema;
+  schema.name = "APC";
+  schema.maxEpisodes = 3;
+  schema.hideSpellOutput = hideSpellOutput;
+  schema.inputEpisodeFields = {{"Id", false}, {"Age", false}, {"Diagnosis", true},
+                               {"Procedure", true}, {"Age_days", false}};
+  schema.outputEpisodeFields = {{"HRG", false}, {"UnbundledHRG", true}};
+  schema.outputSpellFields = {{"HRG", false}};
+  schema.knownItems = {"Age", "Diagnosis", "Procedure", "Age_days", "HRG", "UnbundledHRG",
+                       "PerWt"};
+  return schema;
+}
+
+TEST(GroupLayoutTest, ColumnsBecomeItemsSpellIdOrCarriedColumns) {
+  const MethodSchema schema = AdmittedSchema();
+  std::vector<std::string> notes;
+  const BatchLayout layout = BuildLayout(
+      {"Ward", "SpellId", "Id", "Age", "Procedure_2", "Diagnosis", "Procedure_1", "Age_days",
+       "PerWt", "Procedure_10", "Age", "Diagnosis_1", "Procedure"},
+      schema, notes);
+  EXPECT_EQ(layout.spellIdColumn, 1u);
+  EXPECT_EQ(layout.idColumn, 2u);
+  ASSERT_EQ(layout.items.size(), 5u);
+  EXPECT_EQ(layout.items[0].name, "Id");
+  EXPECT_EQ(layout.items[1].name, "Age");
+  EXPECT_EQ(layout.items[1].columns, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(layout.items[2].name, "Procedure");
+  EXPECT_FALSE(layout.items[2].joined);
+  EXPECT_EQ(layout.items[2].columns, (std::vector<std::size_t>{6, 4, 9}));
+  EXPECT_EQ(layout.items[3].name, "Diagnosis");
+  EXPECT_TRUE(layout.items[3].joined);
+  EXPECT_EQ(layout.items[4].name, "Age_days");
+  EXPECT_EQ(layout.carried, (std::vector<std::size_t>{0, 8, 10, 11, 12}));
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[0], "column \"PerWt\" is not an input item of method APC; it is carried to the "
+                      "output unchanged");
+  EXPECT_EQ(notes[1], "column \"Age\" gives item \"Age\" a second time; it is carried to the "
+                      "output unchanged");
+  EXPECT_NE(notes[2].find("\"Diagnosis_1\" gives item \"Diagnosis\" a second time"),
+            std::string::npos);
+  EXPECT_NE(notes[3].find("\"Procedure\" gives item \"Procedure\" a second time"),
+            std::string::npos);
+}
+
+TEST(GroupLayoutTest, OutputHeaderFollowsTheMethodAndHidesSpellItems) {
+  std::vector<std::string> notes;
+  const CsvRow header{"Id", "Ward", "Age"};
+  for (bool hide : {false, true}) {
+    const MethodSchema schema = AdmittedSchema(hide);
+    std::string text;
+    CsvRowWriter out(text);
+    BuildLayout(header, schema, notes).WriteOutputHeader(out, schema);
+    EXPECT_EQ(text, hide ? "Ward,SpellId,Id,Success,HRG,UnbundledHRG,Errors\n"
+                         : "Ward,SpellId,Id,Success,HRG,UnbundledHRG,Spell.HRG,Errors\n");
+  }
+  EXPECT_TRUE(notes.empty());
+}
+
+TEST(GroupLayoutTest, RequestCarriesItemsInBothMultiValuedFormsAsEscapedText) {
+  const MethodSchema schema = AdmittedSchema();
+  std::vector<std::string> notes;
+  const BatchLayout layout = BuildLayout(
+      {"SpellId", "Id", "Age", "Diagnosis", "Procedure_1", "Procedure_2", "Procedure_3", "Ward"},
+      schema, notes);
+  SpellRows spell;
+  spell.spellId = "S\"1";
+  spell.rows.push_back({2, {"S\"1", "e1", "45", "A01;;B02;", "P1", "", "P3", "x"}});
+  spell.rows.push_back({3, {"S\"1", "e2", "", "", "", "P2", "", "y"}});
+  spell.rows.push_back({4, {"S\"1", "e\\3\n", "7", ";", "", "", "", "z"}});
+  Plugin unused;
+  SpellGrouper grouper(unused, schema, layout, false);
+  EXPECT_EQ(grouper.BuildRequest(spell),
+            R"({"Group":"APC","Spell":{"Id":"S\"1","Episodes":[)"
+            R"({"Id":"e1","Age":"45","Diagnosis":["A01","","B02"],"Procedure":["P1","","P3"]},)"
+            R"({"Id":"e2","Age":"","Diagnosis":[],"Procedure":["","P2"]},)"
+            R"({"Id":"e\\3\n","Age":"7","Diagnosis":[],"Procedure":[]}]}})");
+}
+
+}  // namespace
+}  // namespace veltra::tool

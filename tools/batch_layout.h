@@ -1,0 +1,45 @@
+// How the columns of an activity CSV map onto a method's input items, built once from the header
+// row: the "SpellId" column, single-valued items (one column each), multi-valued items (numbered
+// columns NAME_1, NAME_2, ... taken in number order, or one column NAME whose values are separated
+// by ";"), and every other column, carried to the output unchanged. Also writes the output header.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_schema.h"
+#include "csv_reader.h"
+#include "csv_writer.h"
+
+namespace veltra::tool {
+
+struct ItemColumns {
+  std::string name;
+  bool multiValued = false;
+  bool joined = false;               // multi-valued, in one column separated by ";"
+  std::vector<std::size_t> columns;  // single-valued or joined: one; numbered: in number order
+};
+
+struct BatchLayout {
+  std::size_t cellCount = 0;
+  std::optional<std::size_t> spellIdColumn;
+  std::optional<std::size_t> idColumn;
+  std::vector<ItemColumns> items;     // in the order their first column appears
+  std::vector<std::size_t> carried;   // in input order
+  CsvRow header;
+
+  void WriteOutputHeader(CsvRowWriter& out, const MethodSchema& schema) const;
+};
+
+// Builds the layout of `header` for `schema`. Each entry of `notes` is one message about the
+// header: a column naming an item the method does not take, a repeated column, or a multi-valued
+// item given in both forms; such columns are carried.
+BatchLayout BuildLayout(const CsvRow& header, const MethodSchema& schema,
+                        std::vector<std::string>& notes);
+
+// The header of the --errors file.
+void WriteErrorHeader(CsvRowWriter& out);
+
+}  // namespace veltra::tool

@@ -1,0 +1,74 @@
+#include "batch_pipeline.h"
+
+#include <algorithm>
+
+namespace veltra::tool {
+
+BatchPipeline::BatchPipeline(int threads, Work work, Emit emit)
+    : work_(std::move(work)),
+      emit_(std::move(emit)),
+      limit_(static_cast<std::size_t>(std::max(threads, 1)) * 3) {
+  for (int worker = 0; worker < std::max(threads, 1); ++worker) {
+    workers_.emplace_back([this, worker] { RunWorker(worker); });
+  }
+}
+
+BatchPipeline::~BatchPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workReady_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void BatchPipeline::RunWorker(int worker) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    auto [sequence, chunk] = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    ChunkResult result;
+    work_(worker, chunk, result);
+    lock.lock();
+    done_.emplace(sequence, std::move(result));
+    lock.unlock();
+    resultReady_.notify_all();
+  }
+}
+
+void BatchPipeline::EmitReady(std::unique_lock<std::mutex>& lock) {
+  for (auto next = done_.find(emitted_); next != done_.end(); next = done_.find(emitted_)) {
+    ChunkResult result = std::move(next->second);
+    done_.erase(next);
+    lock.unlock();
+    emit_(result);
+    lock.lock();
+    ++emitted_;
+  }
+}
+
+void BatchPipeline::Submit(BatchChunk&& chunk) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    EmitReady(lock);
+    if (submitted_ - emitted_ < limit_) break;
+    resultReady_.wait(lock, [this] { return done_.count(emitted_) > 0; });
+  }
+  queue_.emplace_back(submitted_++, std::move(chunk));
+  lock.unlock();
+  workReady_.notify_one();
+}
+
+void BatchPipeline::Finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    EmitReady(lock);
+    if (emitted_ == submitted_) return;
+    resultReady_.wait(lock, [this] { return done_.count(emitted_) > 0; });
+  }
+}
+
+}  // namespace veltra::tool

@@ -1,0 +1,57 @@
+// Runs chunks of work on a fixed number of worker threads and hands their results back in the
+// order the chunks were submitted, on the submitting thread. At most a fixed number of chunks
+// (a few per worker) are queued, running or waiting to be handed back at any time: Submit blocks
+// until there is room, so memory stays bounded whatever the input size.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "batch_spell_grouper.h"
+#include "batch_spells.h"
+
+namespace veltra::tool {
+
+class BatchPipeline {
+ public:
+  // `work(worker, chunk, result)` runs on worker thread number `worker` (0 to threads-1);
+  // `emit(result)` runs on the thread that calls Submit and Finish, in submission order.
+  using Work = std::function<void(int, BatchChunk&, ChunkResult&)>;
+  using Emit = std::function<void(ChunkResult&)>;
+
+  BatchPipeline(int threads, Work work, Emit emit);
+  ~BatchPipeline();
+  BatchPipeline(const BatchPipeline&) = delete;
+  BatchPipeline& operator=(const BatchPipeline&) = delete;
+
+  void Submit(BatchChunk&& chunk);
+  // Waits for every submitted chunk and hands back the remaining results.
+  void Finish();
+
+ private:
+  void RunWorker(int worker);
+  // Hands back, in order, every result that is ready. Requires: `lock` holds mutex_.
+  void EmitReady(std::unique_lock<std::mutex>& lock);
+
+  Work work_;
+  Emit emit_;
+  std::size_t limit_;
+
+  std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable resultReady_;
+  std::deque<std::pair<uint64_t, BatchChunk>> queue_;
+  std::map<uint64_t, ChunkResult> done_;
+  uint64_t submitted_ = 0;
+  uint64_t emitted_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace veltra::tool

@@ -1,0 +1,242 @@
+#include "batch_spell_grouper.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string_view>
+
+#include "csv_writer.h"
+
+namespace veltra::tool {
+namespace {
+
+using RequestWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void WriteText(RequestWriter& writer, std::string_view text) {
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void WriteKey(RequestWriter& writer, std::string_view key) {
+  writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+// Values of a multi-valued item without its trailing empty ones.
+void DropTrailingEmpty(std::vector<std::string_view>& values) {
+  while (!values.empty() && values.back().empty()) values.pop_back();
+}
+
+void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& cells) {
+  std::vector<std::string_view> values;
+  for (const ItemColumns& item : layout.items) {
+    WriteKey(writer, item.name);
+    if (!item.multiValued) {
+      WriteText(writer, cells[item.columns.front()]);
+      continue;
+    }
+    values.clear();
+    if (item.joined) {
+      std::string_view text = cells[item.columns.front()];
+      for (std::size_t start = 0;;) {
+        std::size_t end = text.find(';', start);
+        values.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+      }
+    } else {
+      for (std::size_t column : item.columns) values.push_back(cells[column]);
+    }
+    DropTrailingEmpty(values);
+    writer.StartArray();
+    for (std::string_view value : values) WriteText(writer, value);
+    writer.EndArray();
+  }
+}
+
+std::string_view TextOf(const rapidjson::Value& value) {
+  return value.IsString() ? std::string_view(value.GetString(), value.GetStringLength())
+                          : std::string_view();
+}
+
+const rapidjson::Value* Member(const rapidjson::Value& object, std::string_view name) {
+  if (!object.IsObject()) return nullptr;
+  auto found = object.FindMember(
+      rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
+  return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+// An output cell: a text as it is, an array of texts joined with ";", absent as empty.
+void WriteValue(CsvRowWriter& out, const rapidjson::Value* value, std::string& scratch) {
+  if (value == nullptr) {
+    out.Cell("");
+  } else if (value->IsArray()) {
+    scratch.clear();
+    bool first = true;
+    for (const rapidjson::Value& element : value->GetArray()) {
+      if (!first) scratch.push_back(';');
+      first = false;
+      scratch.append(TextOf(element));
+    }
+    out.Cell(scratch);
+  } else if (value->IsBool()) {
+    out.Cell(value->GetBool() ? "true" : "false");
+  } else {
+    out.Cell(TextOf(*value));
+  }
+}
+
+const rapidjson::Value* ErrorsOf(const rapidjson::Value& record) {
+  const rapidjson::Value* errors = Member(record, "Errors");
+  return errors != nullptr && errors->IsArray() ? errors : nullptr;
+}
+
+std::size_t ErrorCount(const rapidjson::Value* errors) { return errors ? errors->Size() : 0; }
+
+void TallyAndListErrors(const rapidjson::Value* errors, std::string_view spellId,
+                        std::string_view id, std::string_view level, bool writeErrors,
+                        ChunkResult& result) {
+  if (errors == nullptr) return;
+  CsvRowWriter out(result.errors);
+  for (const rapidjson::Value& error : errors->GetArray()) {
+    std::string_view field, message;
+    if (const rapidjson::Value* value = Member(error, "Field")) field = TextOf(*value);
+    if (const rapidjson::Value* value = Member(error, "Message")) message = TextOf(*value);
+    result.summary.CountError(field, message);
+    if (!writeErrors) continue;
+    out.Cell(spellId);
+    out.Cell(id);
+    out.Cell(level);
+    for (const char* name : {"Field", "Message", "Value", "Index"}) {
+      const rapidjson::Value* value = Member(error, name);
+      out.Cell(value ? TextOf(*value) : std::string_view());
+    }
+    out.EndRow();
+  }
+}
+
+}  // namespace
+
+const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
+  rapidjson::StringBuffer text;
+  RequestWriter writer(text);
+  writer.StartObject();
+  WriteKey(writer, "Group");
+  WriteText(writer, schema_.name);
+  WriteKey(writer, "Spell");
+  writer.StartObject();
+  WriteKey(writer, "Id");
+  WriteText(writer, spell.spellId);
+  WriteKey(writer, "Episodes");
+  writer.StartArray();
+  for (const EpisodeRow& row : spell.rows) {
+    writer.StartObject();
+    WriteItems(writer, layout_, row.cells);
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.EndObject();
+  writer.EndObject();
+  request_.assign(text.GetString(), text.GetSize());
+  return request_;
+}
+
+void SpellGrouper::WriteRefused(const SpellRows& spell, ChunkResult& result) const {
+  static const std::string kMessage = "Spell has more episodes than the method takes";
+  CsvRowWriter out(result.output);
+  CsvRowWriter errors(result.errors);
+  const std::size_t blanks = schema_.outputEpisodeFields.size() +
+                             (schema_.hideSpellOutput ? 0 : schema_.outputSpellFields.size());
+  for (const EpisodeRow& row : spell.rows) {
+    const std::string_view id =
+        layout_.idColumn ? std::string_view(row.cells[*layout_.idColumn]) : std::string_view();
+    for (std::size_t column : layout_.carried) out.Cell(row.cells[column]);
+    out.Cell(spell.spellId);
+    out.Cell(id);
+    out.Cell("false");
+    for (std::size_t i = 0; i < blanks; ++i) out.Cell("");
+    out.Cell("1");
+    out.EndRow();
+    result.summary.CountError("SpellId", kMessage);
+    if (writeErrors_) {
+      for (std::string_view cell : {std::string_view(spell.spellId), id,
+                                    std::string_view("spell"), std::string_view("SpellId"),
+                                    std::string_view(kMessage), std::string_view(spell.spellId),
+                                    std::string_view()}) {
+        errors.Cell(cell);
+      }
+      errors.EndRow();
+    }
+  }
+  result.summary.rowsNotGrouped += spell.rows.size();
+  result.rows += spell.rows.size();
+}
+
+void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
+  if (spell.refused) {
+    WriteRefused(spell, result);
+    return;
+  }
+  std::string_view replyText = plugin_.Process(BuildRequest(spell), replyBuffer_);
+  rapidjson::Document reply;
+  reply.Parse(replyText.data(), replyText.size());
+  const rapidjson::Value* episodes = reply.HasParseError() ? nullptr : Member(reply, "Episodes");
+  if (episodes == nullptr || !episodes->IsArray()) {
+    // Not a reply to a spell (the plug-in answers "{}" only to a request it cannot read).
+    reply.SetObject();
+    rapidjson::Value error(rapidjson::kObjectType);
+    error.AddMember("Field", "PLUGIN", reply.GetAllocator());
+    error.AddMember("Message", "No reply for this spell", reply.GetAllocator());
+    rapidjson::Value errors(rapidjson::kArrayType);
+    errors.PushBack(error, reply.GetAllocator());
+    reply.AddMember("Errors", errors, reply.GetAllocator());
+    reply.AddMember("Episodes", rapidjson::Value(rapidjson::kArrayType), reply.GetAllocator());
+    episodes = Member(reply, "Episodes");
+  }
+
+  const rapidjson::Value* spellErrors = ErrorsOf(reply);
+  ++result.summary.spellsGrouped;
+  TallyAndListErrors(spellErrors, spell.spellId, "", "spell", writeErrors_, result);
+  if (!schema_.hideSpellOutput) {
+    if (const rapidjson::Value* hrg = Member(reply, "HRG"); hrg && hrg->IsString()) {
+      result.summary.CountSpellHrg(TextOf(*hrg));
+    }
+  }
+
+  CsvRowWriter out(result.output);
+  std::string scratch;
+  for (std::size_t i = 0; i < spell.rows.size(); ++i) {
+    const CsvRow& cells = spell.rows[i].cells;
+    const rapidjson::Value* episode =
+        i < episodes->Size() ? &(*episodes)[static_cast<rapidjson::SizeType>(i)] : nullptr;
+    const std::string_view id =
+        layout_.idColumn ? std::string_view(cells[*layout_.idColumn]) : std::string_view();
+    for (std::size_t column : layout_.carried) out.Cell(cells[column]);
+    out.Cell(spell.spellId);
+    out.Cell(id);
+    if (episode != nullptr) {
+      WriteValue(out, Member(*episode, "Success"), scratch);
+    } else {
+      out.Cell("false");
+    }
+    for (const SchemaField& field : schema_.outputEpisodeFields) {
+      WriteValue(out, episode ? Member(*episode, field.name) : nullptr, scratch);
+    }
+    if (!schema_.hideSpellOutput) {
+      for (const SchemaField& field : schema_.outputSpellFields) {
+        WriteValue(out, Member(reply, field.name), scratch);
+      }
+    }
+    const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
+    out.Cell(std::to_string(ErrorCount(episodeErrors) + ErrorCount(spellErrors)));
+    out.EndRow();
+    ++result.summary.episodesGrouped;
+    if (const rapidjson::Value* hrg = episode ? Member(*episode, "HRG") : nullptr;
+        hrg && hrg->IsString()) {
+      result.summary.CountEpisodeHrg(TextOf(*hrg));
+    }
+    TallyAndListErrors(episodeErrors, spell.spellId, id, "episode", writeErrors_, result);
+  }
+  result.rows += spell.rows.size();
+}
+
+}  // namespace veltra::tool
