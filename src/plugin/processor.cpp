@@ -1,7 +1,5 @@
 #include "plugin/processor.h"
 
-#include <cstdlib>
-
 #include "refdata/reference_data_key.h"
 
 namespace veltra {
@@ -14,10 +12,7 @@ Processor& Processor::Instance() {
 
 std::string Processor::ReferenceDataKey() const {
   if (explicitKey_) return *explicitKey_;
-  if (const char* fromEnvironment = std::getenv(std::string(kReferenceDataKeyVariable).c_str())) {
-    return fromEnvironment;
-  }
-  return std::string(kDefaultReferenceDataKey);
+  return ReferenceDataKeyFromEnvironment();
 }
 
 bool Processor::Prepare(const char* dataFolder) {
