@@ -1,0 +1,167 @@
+// The bundled demo: its reference tables prepare every grouping method, and its sample requests
+// keep grouping to the results that data/demo/activity/README.md describes, so that neither the
+// tables nor the samples can rot unnoticed.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "veltra/plugin.h"
+
+namespace veltra {
+namespace {
+
+const char* const kSampleFiles[] = {"apc", "acc", "pcc", "ncc", "nac", "em", "nrd"};
+
+std::string DemoFolder() {
+  static const std::string folder =
+      testing::EncipherFolder(std::string(testing::SourceDir()) + "/data/demo/reference", "demo");
+  return folder;
+}
+
+std::vector<std::string> SampleLines(const std::string& file) {
+  std::ifstream in(std::string(testing::SourceDir()) + "/data/demo/activity/" + file + ".jsonl");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The sample request of one record, found by the spell's "Id".
+std::string SampleRequest(const std::string& file, const std::string& record) {
+  for (const std::string& line : SampleLines(file)) {
+    if (line.find("\"Spell\":{\"Id\":\"" + record + "\"") != std::string::npos) return line;
+  }
+  ADD_FAILURE() << "no sample " << record << " in " << file << ".jsonl";
+  return {};
+}
+
+std::string Text(const rapidjson::Value& object, const char* name) {
+  if (!object.IsObject() || !object.HasMember(name) || !object[name].IsString()) return "(none)";
+  return object[name].GetString();
+}
+
+std::string Texts(const rapidjson::Value& object, const char* name) {
+  if (!object.IsObject() || !object.HasMember(name) || !object[name].IsArray()) return "";
+  std::string joined;
+  for (const auto& value : object[name].GetArray()) {
+    if (!joined.empty()) joined += " ";
+    joined += value.IsString() ? value.GetString() : "?";
+  }
+  return joined;
+}
+
+class DemoData : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CS_Prepare(DemoFolder().c_str())) << CS_LastError(); }
+
+  rapidjson::Document Group(const std::string& file, const std::string& record) {
+    rapidjson::Document reply;
+    reply.Parse(testing::ProcessRequest(SampleRequest(file, record)).c_str());
+    EXPECT_FALSE(reply.HasParseError());
+    EXPECT_TRUE(reply.IsObject() && reply.HasMember("Episodes")) << record;
+    return reply;
+  }
+};
+
+TEST_F(DemoData, EverySampleIsGroupedByItsMethod) {
+  for (const char* file : kSampleFiles) {
+    std::vector<std::string> lines = SampleLines(file);
+    EXPECT_FALSE(lines.empty()) << file;
+    for (const std::string& line : lines) {
+      std::string reply = testing::ProcessRequest(line);
+      EXPECT_NE(reply, "{}") << line;
+      EXPECT_EQ(reply.find("\"PLUGIN\""), std::string::npos) << reply;
+    }
+  }
+}
+
+struct Expected {
+  const char* file;
+  const char* record;
+  const char* spellHrg;           // "(none)" when the method hides the spell's output
+  std::vector<std::string> hrgs;  // one per episode
+  std::vector<std::string> unbundled;  // "UnbundledHRG" per episode, where the method has it
+};
+
+TEST_F(DemoData, KeySamplesGroupAsDescribed) {
+  const std::vector<Expected> cases = {
+      {"apc", "APC-SPELL3", "FF10A", {"FD05B", "FF10A", "FF13C"}, {"", "", "VC12Z*4"}},
+      {"apc", "APC-CHEMO", "JA12A", {"JA12A"}, {"SB01Z SB97Z SB12Z"}},
+      {"apc", "APC-CT-CONTRAST", "FF10B", {"FF10B"}, {"RD21A"}},
+      {"apc", "APC-COMBINATION", "CA26Z", {"CA26Z"}, {""}},
+      {"apc", "APC-BURN", "JB03A", {"JB03A"}, {""}},
+      {"apc", "APC-BURN-NO-AREA", "UZ01Z", {"UZ01Z"}, {""}},
+      {"apc", "APC-TRAUMA", "VA01A", {"VA01A"}, {""}},
+      {"apc", "APC-DIED-SAME-DAY", "WD11Z", {"WD11Z"}, {""}},
+      {"apc", "APC-PALLIATIVE", "DZ17B", {"DZ17B"}, {"SD01A*5"}},
+      {"apc", "APC-PALLIATIVE-OTHER-WARD", "DZ11A", {"DZ11A"}, {"SD02A*3"}},
+      {"apc", "APC-INVALID-DIAGNOSIS", "UZ01Z", {"UZ01Z"}, {""}},
+      {"apc", "APC-INCONSISTENT-SEX", "UZ01Z", {"LA04C", "LA04C"}, {"", ""}},
+      {"acc", "ACC-LEVEL3", "(none)", {"XC03Z"}, {}},
+      {"acc", "ACC-UNIT-NOT-GROUPED", "(none)", {"UZ01Z"}, {}},
+      {"pcc", "PCC-CARDIAC", "(none)", {"XB04Z", "XB09Z"}, {}},
+      {"ncc", "NCC-SUPPLEMENTARY", "(none)", {"XA06Z", "XA01Z"}, {}},
+      {"ncc", "NCC-WRONG-CODE", "(none)", {"UZ01Z"}, {}},
+      {"nac", "NAC-FIRST", "(none)", {"WF01B"}, {""}},
+      {"nac", "NAC-TEAM-FOLLOW-UP", "(none)", {"WF02A"}, {""}},
+      {"nac", "NAC-PROCEDURE", "(none)", {"JC43C"}, {""}},
+      {"nac", "NAC-CHEMO", "(none)", {"WF01A"}, {"SB12Z"}},
+      {"nac", "NAC-PALLIATIVE", "(none)", {"WF01B"}, {"SD03A*1"}},
+      {"nac", "NAC-DIETETICS", "(none)", {"WF04Z"}, {""}},
+      {"em", "EM-PLASTER", "(none)", {"VB04Z"}, {}},
+      {"em", "EM-DEAD-ON-ARRIVAL", "(none)", {"VB99Z"}, {}},
+      {"em", "EM-NOTHING-RECORDED", "(none)", {"UZ01Z"}, {}},
+      {"nrd", "NRD-HOME", "(none)", {"LD05A"}, {}},
+      {"nrd", "NRD-VIRUS", "(none)", {"LD02A"}, {}},
+      {"nrd", "NRD-UNKNOWN-MODALITY", "(none)", {"UZ01Z"}, {}},
+  };
+  for (const Expected& expected : cases) {
+    SCOPED_TRACE(expected.record);
+    rapidjson::Document reply = Group(expected.file, expected.record);
+    if (!reply.IsObject() || !reply.HasMember("Episodes")) continue;
+    EXPECT_EQ(Text(reply, "HRG"), expected.spellHrg);
+    const auto& episodes = reply["Episodes"];
+    ASSERT_EQ(episodes.Size(), expected.hrgs.size());
+    for (rapidjson::SizeType i = 0; i < episodes.Size(); ++i) {
+      EXPECT_EQ(Text(episodes[i], "HRG"), expected.hrgs[i]) << "episode " << i + 1;
+      if (i < expected.unbundled.size()) {
+        EXPECT_EQ(Texts(episodes[i], "UnbundledHRG"), expected.unbundled[i]) << "episode " << i + 1;
+      }
+    }
+  }
+}
+
+TEST_F(DemoData, LongPaediatricStayMovesToTheLongStayCodeFromDay91) {
+  rapidjson::Document reply = Group("pcc", "PCC-95-DAYS");
+  ASSERT_TRUE(reply.IsObject() && reply.HasMember("Episodes"));
+  const auto& days = reply["Episodes"];
+  ASSERT_EQ(days.Size(), 95u);
+  for (rapidjson::SizeType day = 0; day < days.Size(); ++day) {
+    EXPECT_EQ(Text(days[day], "HRG"), day < 90 ? "XB06Z" : "XB07Z") << "day " << day + 1;
+  }
+}
+
+TEST_F(DemoData, LongHipStayHasExcessBedDays) {
+  rapidjson::Document reply = Group("apc", "APC-HIP-LONG-STAY");
+  ASSERT_TRUE(reply.IsObject() && reply.HasMember("Episodes"));
+  const auto& episode = reply["Episodes"][0];
+  EXPECT_EQ(Text(episode, "HRG"), "HN12A");
+  int trimpoint = std::stoi(Text(episode, "Trimpoint"));
+  EXPECT_EQ(Text(episode, "ExcessBeddays"), std::to_string(14 - trimpoint));
+}
+
+TEST_F(DemoData, AdultCriticalCareReportsItsDaysAndFlag) {
+  rapidjson::Document reply = Group("acc", "ACC-TOO-MANY-DAYS");
+  ASSERT_TRUE(reply.IsObject() && reply.HasMember("Episodes"));
+  const auto& episode = reply["Episodes"][0];
+  EXPECT_EQ(Text(episode, "Calc_CC_Days"), "3");
+  EXPECT_EQ(Text(episode, "Flag"), "F");
+}
+
+}  // namespace
+}  // namespace veltra
