@@ -23,7 +23,9 @@ class CodeDeleteLogic {
   void DeleteTriggeredCodes(std::size_t position, const TriggerMatch& match,
                             Values& procedures) const;
 
-  // Marks the codes that the "Procedure" rules of `ruleSet` select.
+  // Adds marks for the codes that the "Procedure" rules of `ruleSet` select (other rules select
+  // nothing); `marks` grows to one bit per procedure value when it is shorter. With
+  // `coverQualifiers` the approach and site codes that follow a selected code are selected too.
   void MarkRuleCodes(std::size_t position, const RuleSet* ruleSet, const Values& procedures,
                      boost::dynamic_bitset<>& marks, bool coverQualifiers) const;
 

@@ -13,6 +13,7 @@
 #include "records/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
+#include "rules/rule_evaluator.h"
 
 namespace veltra::testing {
 
@@ -45,8 +46,7 @@ struct RuleFixture {
     rule.first = first;
     rule.last = last;
     rule.threshold = threshold;
-    rule.dataItemKind = FieldTypeOf(rule.dataItem);
-    rule.oldItem = rule.dataItem + "Old";
+    ResolveRuleItem(rule);
     return rule;
   }
 
