@@ -2,8 +2,10 @@
 // false one; "True" rules are passed over. An absent rule set is false, an empty one true.
 // The only change evaluation makes to the record: reading "GateTriggerField", "GateTriggerPos" and
 // "DGVP" creates them empty when absent. Rules of type DGVPInList and NestedDGVPInList evaluate
-// to false. Allocates nothing beyond the small level and distinct-value sets of the nested and
-// distinct-sum rules.
+// to false, and so does a gate rule (RelDataItemInList, NextDataItemInList) whose "GateTriggerPos"
+// holds no number or one outside the 32-bit range. Sums wrap at 32 bits. Allocates nothing beyond
+// the small level and distinct-value sets of the nested and distinct-sum rules, which stay in
+// place for the first 16 members.
 #pragma once
 
 #include "records/data_record.h"
