@@ -1,0 +1,279 @@
+// Loading of the seven reference files into the tables of ReferenceData, in their fixed order.
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "records/item_text.h"
+#include "refdata/encrypted_csv_reader.h"
+#include "refdata/reference_data.h"
+
+namespace veltra {
+namespace {
+
+constexpr const char* kRuleListMissing = "InputRules - Rule list missing from list database";
+constexpr const char* kTriggerRuleMissing = "ImportTriggers  - Rule missing from table";
+constexpr const char* kCombinationRuleMissing = "ImportCombination - Rule missing from table";
+
+constexpr std::string_view kRuleTypeNames[] = {
+    "DataItemInList", "NestedDataItemInList", "DGVPInList",        "NestedDGVPInList",
+    "True",           "SumListValues",        "SumDistinctValues", "RelDataItemInList",
+    "AllDataItemInList", "NextDataItemInList"};
+
+// An optional sign followed by one or more decimal digits and nothing else, within the signed
+// 32-bit range.
+bool ToWholeNumber(std::string_view text, int32_t& value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  uint64_t magnitude = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, failure] = std::from_chars(text.data(), end, magnitude);
+  if (failure != std::errc() || stop != end) return false;
+  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  if (magnitude > limit) return false;
+  value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                   : static_cast<int32_t>(magnitude);
+  return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The rule type a RuleDefs name stands for, the name compared ignoring the case of ASCII letters;
+// false for a name that is none of the ten.
+bool RuleTypeOf(std::string_view name, RuleType& type) {
+  std::string upperName(name);
+  UpperCaseAscii(upperName);
+  for (std::size_t i = 0; i < std::size(kRuleTypeNames); ++i) {
+    std::string upperType(kRuleTypeNames[i]);
+    UpperCaseAscii(upperType);
+    if (upperName == upperType) {
+      type = static_cast<RuleType>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The loaders. Each empties its table, opens its file and reads rows while they have the field
+// count it expects. False when the file cannot be opened, or (Trimpoint) a bad number follows
+// the header rows; `failure` then says why.
+class Loader {
+ public:
+  Loader(ReferenceData& data, const std::string& folder, std::string_view key)
+      : data_(data), folder_(folder), key_(key) {}
+
+  bool ValidationLists();
+  bool Lists();
+  bool RuleDefs();
+  bool Triggers();
+  bool Combinations();
+  bool Codes();
+  bool Trimpoints();
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  bool Open(std::string_view file, CsvDialect dialect);
+  void Fail(const std::string& why);
+  const RuleSet* RuleSetOrThrow(const std::string& name, const char* error) const;
+  bool ReadTrimpointRow(bool& headerPhase);
+
+  ReferenceData& data_;
+  const std::string& folder_;
+  std::string_view key_;
+  EncryptedCsvReader reader_;
+  std::string failure_;
+};
+
+bool Loader::Open(std::string_view file, CsvDialect dialect) {
+  reader_ = EncryptedCsvReader();
+  const std::string path = folder_ + std::string(file);
+  if (reader_.Open(path, key_, dialect)) return true;
+  Fail("cannot open " + path);
+  return false;
+}
+
+void Loader::Fail(const std::string& why) {
+  if (!failure_.empty()) failure_ += "; ";
+  failure_ += why;
+}
+
+const RuleSet* Loader::RuleSetOrThrow(const std::string& name, const char* error) const {
+  const RuleSet* rules = data_.FindRuleSet(name);
+  if (rules == nullptr) throw ReferenceDataError(error);
+  return rules;
+}
+
+bool Loader::ValidationLists() {
+  data_.validationLists.clear();
+  if (!Open(kValidationListsFile, kPlainDialect)) return false;
+  while (reader_.ReadRow() == 2) {
+    data_.validationLists[reader_.field(0)].insert(reader_.field(1));
+  }
+  return true;
+}
+
+bool Loader::Lists() {
+  data_.lists.clear();
+  if (!Open(kListsFile, kPlainDialect)) return false;
+  while (reader_.ReadRow() == 3) {
+    int32_t value = -1;
+    if (!ToWholeNumber(reader_.field(2), value)) value = -1;
+    data_.lists[reader_.field(0)][reader_.field(1)] = value;
+  }
+  return true;
+}
+
+bool Loader::RuleDefs() {
+  data_.ruleSets.clear();
+  if (!Open(kRuleDefsFile, kPlainDialect)) return false;
+  // Carried from row to row: an empty first, last or list column keeps the previous row's value.
+  Rule rule;
+  while (reader_.ReadRow() == 7) {
+    const std::string& setName = reader_.field(0);
+    const std::string& firstText = reader_.field(3);
+    const std::string& lastText = reader_.field(4);
+    const std::string& thresholdText = reader_.field(5);
+    const std::string& listName = reader_.field(6);
+    if (setName.empty() || !RuleTypeOf(reader_.field(1), rule.type)) continue;
+    rule.dataItem = reader_.field(2);
+    int32_t first = rule.first;
+    int32_t last = rule.last;
+    int32_t threshold = 0;
+    const bool numbersGood = (firstText.empty() || ToWholeNumber(firstText, first)) &&
+                             (lastText.empty() || ToWholeNumber(lastText, last)) &&
+                             (thresholdText.empty() || ToWholeNumber(thresholdText, threshold));
+    rule.first = numbersGood ? first : 1;
+    rule.last = numbersGood ? last : 1;
+    rule.threshold = numbersGood ? static_cast<int16_t>(threshold) : 0;
+    if (!listName.empty()) {
+      rule.list = data_.FindList(listName);
+      if (rule.list == nullptr) throw ReferenceDataError(kRuleListMissing);
+    }
+    if (rule.dataItem == "Diagnosis" && listName.find("_CC") != std::string::npos) {
+      rule.dataItem += "CC";
+    } else if (rule.dataItem == "EpiDur" && lastText == "4") {
+      rule.dataItem += "Array";
+    }
+    rule.dataItemKind = FieldTypeOf(rule.dataItem);
+    rule.oldItem = rule.dataItem + "Old";
+    data_.ruleSets[setName].push_back(rule);
+  }
+  return true;
+}
+
+bool Loader::Triggers() {
+  data_.triggers.clear();
+  if (!Open(kTriggersFile, kHeaderDialect)) return false;
+  while (reader_.ReadRow() >= 9) {
+    const std::string& stage = reader_.field(0);
+    const std::string& hrg = reader_.field(4);
+    if (hrg.empty()) continue;
+    const RuleSet* rules = RuleSetOrThrow(reader_.field(3), kTriggerRuleMissing);
+    const RuleSet* gate = RuleSetOrThrow(reader_.field(6), kTriggerRuleMissing);
+    const bool asProcedure = (StartsWith(stage, "Core") || StartsWith(stage, "URad")) &&
+                             reader_.field(1) == "Combination";
+    const std::string& codeType = asProcedure ? std::string("OPCS") : reader_.field(1);
+    TriggerGroups& groups = data_.triggers[stage][codeType][reader_.field(2)];
+    TriggerEntry entry{hrg, reader_.field(7), reader_.field(8), rules};
+    if (groups.empty() || groups.back().gate != gate) {
+      groups.push_back(TriggerGroup{gate, {}});
+    }
+    groups.back().entries.push_back(std::move(entry));
+  }
+  return true;
+}
+
+bool Loader::Combinations() {
+  data_.combinations.clear();
+  if (!Open(kCombinationFile, kHeaderDialect)) return false;
+  while (reader_.ReadRow() == 3) {
+    const std::string& code = reader_.field(0);
+    if (code.empty()) continue;
+    const RuleSet* rules = RuleSetOrThrow(reader_.field(1), kCombinationRuleMissing);
+    data_.combinations[code].push_back(TriggerEntry{reader_.field(2), {}, {}, rules});
+  }
+  return true;
+}
+
+bool Loader::Codes() {
+  data_.codeDescriptions.clear();
+  if (!Open(kCodeFile, kPlainDialect)) return false;
+  while (reader_.ReadRow() == 4) {
+    if (reader_.field(0) == "HRG6" && reader_.field(1) == "40" &&
+        StartsWith(reader_.field(2), "UZ")) {
+      data_.codeDescriptions[reader_.field(2)] = reader_.field(3);
+    }
+  }
+  return true;
+}
+
+// One Trimpoint row: stored, skipped as a header, or (false) a bad number after the header rows.
+bool Loader::ReadTrimpointRow(bool& headerPhase) {
+  const std::string& hrg = reader_.field(0);
+  if (hrg.empty()) {
+    headerPhase = false;
+    return true;
+  }
+  int32_t values[3] = {};
+  bool present[3] = {};
+  for (std::size_t column = 0; column < 3; ++column) {
+    const std::string& text = reader_.field(3 + column);
+    present[column] = !text.empty();
+    if (present[column] && !ToWholeNumber(text, values[column])) return headerPhase;
+  }
+  TrimpointRecord& record = data_.trimpoints[hrg];
+  record.hrg = hrg;
+  if (present[0]) record.value1 = values[0];
+  if (present[1]) record.value2 = values[1];
+  if (present[2]) record.value3 = values[2];
+  headerPhase = false;
+  return true;
+}
+
+bool Loader::Trimpoints() {
+  data_.trimpoints.clear();
+  if (!Open(kTrimpointFile, kPlainDialect)) return false;
+  bool headerPhase = true;
+  for (int32_t row = 1; reader_.ReadRow() >= 6; ++row) {
+    if (ReadTrimpointRow(headerPhase)) continue;
+    Fail(std::string(kTrimpointFile) + ": row " + std::to_string(row) +
+         " holds a number that is not a whole number");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReferenceData::Load(const std::string& folder, std::string_view key, std::string* failure) {
+  // Loaded into fresh tables and taken over only when every file loaded, so that a failed reload
+  // leaves the tables (and every reference into them) as they were. Moving the tables keeps the
+  // addresses of their entries.
+  ReferenceData fresh;
+  Loader loader(fresh, folder, key);
+  bool loaded = loader.ValidationLists();
+  loaded = loader.Lists() && loaded;
+  loaded = loader.RuleDefs() && loaded;
+  loaded = loader.Triggers() && loaded;
+  loaded = loader.Combinations() && loaded;
+  loaded = loader.Codes() && loaded;
+  loaded = loader.Trimpoints() && loaded;
+  if (!loaded) {
+    if (failure) *failure = loader.failure();
+    return false;
+  }
+  *this = std::move(fresh);
+  if (failure) failure->clear();
+  return true;
+}
+
+}  // namespace veltra
