@@ -112,9 +112,11 @@ class ReferenceData {
   // Loads the seven files from `folder` followed directly by each file name (the folder text ends
   // with its own separator), each loader first emptying its table. Returns the AND of the seven
   // loaders; a loader that fails does not stop the others. When `failure` is given and something
-  // failed, it receives one line naming what (for example the file that could not be opened).
-  // Throws ReferenceDataError for a dangling list or rule set name; the tables are then left as
-  // far as loading got.
+  // failed, it receives one line naming what (for example "cannot open <path>"; several failures
+  // are joined with "; "); it never holds the key. Throws ReferenceDataError for a dangling list
+  // or rule set name. The tables change only when all seven files loaded: after a false result or
+  // an error they hold what they held before, so references into a previous load stay valid.
+  // Requires: a non-empty key.
   bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr);
 
   // Lookups by exact text; null when absent. None of them inserts.
