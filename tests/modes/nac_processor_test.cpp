@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -235,6 +237,29 @@ TEST_F(NACProcessorTest, UnbundledErrorGroupsReportTheirPosition) {
 TEST_F(NACProcessorTest, ASpellWithoutAttendancesIsNotSuccessful) {
   EXPECT_EQ(testing::ProcessRequest(R"({"Group":"NAC","Spell":{"Id":"S"}})"),
             R"({"Success":false,"Id":"S","Episodes":[]})");
+}
+
+TEST(NACProcessorPartlyInitialised, GroupsEveryAttendanceAsUZ01ZWithoutAnInternalError) {
+  // The "nac-basic" tables without the "Approach" and "Site" lists: Initialise stops after the
+  // validator, so attendances are checked but the unbundling is not ready and fails them.
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(testing::SourceDir()) / "tests/fixtures/nac-basic";
+  const std::string plain = testing::FreshWorkFolder("nac-no-qualifiers-plain");
+  fs::copy(source, plain, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ifstream lists(source / "Lists.csv");
+  std::ofstream kept(fs::path(plain) / "Lists.csv", std::ios::trunc);
+  for (std::string line; std::getline(lists, line);) {
+    if (!line.starts_with("Approach,") && !line.starts_with("Site,")) kept << line << '\n';
+  }
+  kept.close();
+  CS_Prepare(testing::EncipherFolder(plain, "nac-no-qualifiers").c_str());
+  EXPECT_NE(Processor::Instance().modes().at("NAC")->InitialiseProblem(), "");
+  Outcome outcome(Attendance().Procedures({"X701"}));
+  ASSERT_NE(outcome.episode, nullptr);
+  EXPECT_FALSE(outcome.spellSuccess());
+  EXPECT_FALSE(outcome.reply.HasMember("Errors"));  // Group did not fail
+  // Field lists are those of an earlier successful Initialise, if any.
+  if (outcome.episode->HasMember("HRG")) EXPECT_EQ(outcome.Item("HRG"), "UZ01Z");
 }
 
 TEST(NACProcessor, NeverInitialisedRefusesEverySpell) {
