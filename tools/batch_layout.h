@@ -26,8 +26,8 @@ struct BatchLayout {
   std::size_t cellCount = 0;
   std::optional<std::size_t> spellIdColumn;
   std::optional<std::size_t> idColumn;
-  std::vector<ItemColumns> items;     // in the order their first column appears
-  std::vector<std::size_t> carried;   // in input order
+  std::vector<ItemColumns> items;    // in the order their first column appears
+  std::vector<std::size_t> carried;  // in input order
   CsvRow header;
 
   void WriteOutputHeader(CsvRowWriter& out, const MethodSchema& schema) const;

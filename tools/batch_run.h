@@ -13,10 +13,10 @@ namespace veltra::tool {
 
 struct BatchOptions {
   std::string method;
-  std::string input;   // empty or "-": standard input
-  std::string output;  // empty or "-": standard output
-  std::string errors;  // empty: no errors file
-  int threads = 0;     // 0: one per core
+  std::string input;     // empty or "-": standard input
+  std::string output;    // empty or "-": standard output
+  std::string errors;    // empty: no errors file
+  int threads = 0;       // 0: one per core
   bool progress = true;  // show the bar when `messages` is a terminal
 };
 

@@ -68,9 +68,9 @@ bool ReadMethodSchema(std::string_view schemaDocument, std::string_view method,
     }
   }
   if (chosen == nullptr) {
-    error = "unknown method \"" + std::string(method) + "\"; the plug-in offers " +
-            (offered.empty() ? std::string("no methods (is the reference data prepared?)")
-                             : offered);
+    error =
+        "unknown method \"" + std::string(method) + "\"; the plug-in offers " +
+        (offered.empty() ? std::string("no methods (is the reference data prepared?)") : offered);
     return false;
   }
   schema.name = std::string(method);

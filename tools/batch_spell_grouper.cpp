@@ -60,8 +60,8 @@ std::string_view TextOf(const rapidjson::Value& value) {
 
 const rapidjson::Value* Member(const rapidjson::Value& object, std::string_view name) {
   if (!object.IsObject()) return nullptr;
-  auto found = object.FindMember(
-      rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
+  auto found = object.FindMember(rapidjson::Value(
+      rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
   return found == object.MemberEnd() ? nullptr : &found->value;
 }
 
@@ -158,10 +158,9 @@ void SpellGrouper::WriteRefused(const SpellRows& spell, ChunkResult& result) con
     out.EndRow();
     result.summary.CountError("SpellId", kMessage);
     if (writeErrors_) {
-      for (std::string_view cell : {std::string_view(spell.spellId), id,
-                                    std::string_view("spell"), std::string_view("SpellId"),
-                                    std::string_view(kMessage), std::string_view(spell.spellId),
-                                    std::string_view()}) {
+      for (std::string_view cell : {std::string_view(spell.spellId), id, std::string_view("spell"),
+                                    std::string_view("SpellId"), std::string_view(kMessage),
+                                    std::string_view(spell.spellId), std::string_view()}) {
         errors.Cell(cell);
       }
       errors.EndRow();

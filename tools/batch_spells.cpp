@@ -5,8 +5,7 @@
 namespace veltra::tool {
 
 SpellAssembler::SpellAssembler(const BatchLayout& layout, const std::string& method,
-                               int32_t maxEpisodes, std::size_t chunkRows, Submit submit,
-                               Note note)
+                               int32_t maxEpisodes, std::size_t chunkRows, Submit submit, Note note)
     : layout_(layout),
       method_(method),
       maxEpisodes_(static_cast<std::size_t>(std::max(maxEpisodes, 1))),
@@ -15,8 +14,8 @@ SpellAssembler::SpellAssembler(const BatchLayout& layout, const std::string& met
       note_(std::move(note)) {}
 
 void SpellAssembler::Add(uint64_t line, CsvRow&& cells) {
-  std::string spellId = layout_.spellIdColumn ? cells[*layout_.spellIdColumn]
-                                              : std::to_string(spellNumber_ + 1);
+  std::string spellId =
+      layout_.spellIdColumn ? cells[*layout_.spellIdColumn] : std::to_string(spellNumber_ + 1);
   if (!inSpell_ || !layout_.spellIdColumn || spellId != spell_.spellId) {
     EndSpell();
     inSpell_ = true;

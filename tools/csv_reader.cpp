@@ -39,8 +39,8 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
   rowLine_ = currentLine_;
 
   std::string cell;
-  bool quoted = false;      // inside a quoted cell
-  bool wasQuoted = false;   // the current cell began with a quote and it has been closed
+  bool quoted = false;     // inside a quoted cell
+  bool wasQuoted = false;  // the current cell began with a quote and it has been closed
   for (;;) {
     int c = Get();
     if (quoted) {

@@ -12,7 +12,9 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       "group", "Group a CSV activity file (one row per episode) into an output CSV, in parallel");
   auto options = std::make_shared<BatchOptions>();
   auto dataFolder = std::make_shared<std::string>();
-  group->add_option("--method", options->method, "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
+  group
+      ->add_option("--method", options->method,
+                   "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
       ->required();
   group->add_option("--data", *dataFolder, "Reference data folder (end it with /)")->required();
   group->add_option("input", options->input, "Input CSV (default or -: standard input)");

@@ -12,7 +12,8 @@ namespace veltra {
 namespace {
 
 using PropertyList = std::vector<FieldProperty>;
-using ItemProperties = boost::unordered_flat_map<std::string, PropertyList, StringHash, StringEqual>;
+using ItemProperties =
+    boost::unordered_flat_map<std::string, PropertyList, StringHash, StringEqual>;
 using MethodProperties =
     boost::unordered_flat_map<std::string, ItemProperties, StringHash, StringEqual>;
 

@@ -72,8 +72,11 @@ TEST(SchemaTest, RenalMethodWithOverriddenAgeAndPlainFields) {
       R"({"Name":"RenalAccess","Type":"string"},)"
       R"({"Name":"HIV","Type":"string","default":"UNK"},)"
       R"({"Name":"Unlisted","Type":"default"}],)"
-      R"("OutputSpellFields":[)" + kIdErrors + R"(],)"
-      R"("OutputEpisodeFields":[)" + kIdErrors + R"(,{"Name":"HRG","Type":"string"}]}]}})";
+      R"("OutputSpellFields":[)" +
+      kIdErrors +
+      R"(],)"
+      R"("OutputEpisodeFields":[)" +
+      kIdErrors + R"(,{"Name":"HRG","Type":"string"}]}]}})";
   int32_t result = 0;
   EXPECT_EQ(Schema(modes, 4096, &result), expected);
   EXPECT_EQ(result, static_cast<int32_t>(expected.size() + 1));
@@ -89,9 +92,10 @@ TEST(SchemaTest, AdmittedDiagnosisCarriesTheMethodOverride) {
             std::string::npos)
       << schema;
   EXPECT_NE(schema.find(R"("MaxEpisodes":87,"HideSpellOutput":false,)"), std::string::npos);
-  EXPECT_NE(schema.find(std::string(R"("OutputSpellFields":[)") + kIdErrors +
-                        R"(,{"Name":"HRG","Type":"string"},{"Name":"SpellSSC","Type":"stringarray"}])"),
-            std::string::npos)
+  EXPECT_NE(
+      schema.find(std::string(R"("OutputSpellFields":[)") + kIdErrors +
+                  R"(,{"Name":"HRG","Type":"string"},{"Name":"SpellSSC","Type":"stringarray"}])"),
+      std::string::npos)
       << schema;
 }
 
@@ -110,8 +114,7 @@ TEST(SchemaTest, MethodsFollowTheFixedOrderAndMissingOnesAreSkipped) {
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"APC", "EM", "ACC", "NCC", "NRD"}));
-  EXPECT_EQ(Schema({}, 4096),
-            std::string(kHeader) + R"("SpellEpisode":{"Modes":[]}})");
+  EXPECT_EQ(Schema({}, 4096), std::string(kHeader) + R"("SpellEpisode":{"Modes":[]}})");
 }
 
 TEST(SchemaTest, SmallBufferHoldsThePrefixAndTheResultIsTheFullLength) {

@@ -14,22 +14,21 @@ MethodSchema AdmittedSchema(bool hideSpellOutput = false) {
   schema.name = "APC";
   schema.maxEpisodes = 3;
   schema.hideSpellOutput = hideSpellOutput;
-  schema.inputEpisodeFields = {{"Id", false}, {"Age", false}, {"Diagnosis", true},
-                               {"Procedure", true}, {"Age_days", false}};
+  schema.inputEpisodeFields = {
+      {"Id", false}, {"Age", false}, {"Diagnosis", true}, {"Procedure", true}, {"Age_days", false}};
   schema.outputEpisodeFields = {{"HRG", false}, {"UnbundledHRG", true}};
   schema.outputSpellFields = {{"HRG", false}};
-  schema.knownItems = {"Age", "Diagnosis", "Procedure", "Age_days", "HRG", "UnbundledHRG",
-                       "PerWt"};
+  schema.knownItems = {"Age", "Diagnosis", "Procedure", "Age_days", "HRG", "UnbundledHRG", "PerWt"};
   return schema;
 }
 
 TEST(GroupLayoutTest, ColumnsBecomeItemsSpellIdOrCarriedColumns) {
   const MethodSchema schema = AdmittedSchema();
   std::vector<std::string> notes;
-  const BatchLayout layout = BuildLayout(
-      {"Ward", "SpellId", "Id", "Age", "Procedure_2", "Diagnosis", "Procedure_1", "Age_days",
-       "PerWt", "Procedure_10", "Age", "Diagnosis_1", "Procedure"},
-      schema, notes);
+  const BatchLayout layout =
+      BuildLayout({"Ward", "SpellId", "Id", "Age", "Procedure_2", "Diagnosis", "Procedure_1",
+                   "Age_days", "PerWt", "Procedure_10", "Age", "Diagnosis_1", "Procedure"},
+                  schema, notes);
   EXPECT_EQ(layout.spellIdColumn, 1u);
   EXPECT_EQ(layout.idColumn, 2u);
   ASSERT_EQ(layout.items.size(), 5u);
@@ -44,10 +43,12 @@ TEST(GroupLayoutTest, ColumnsBecomeItemsSpellIdOrCarriedColumns) {
   EXPECT_EQ(layout.items[4].name, "Age_days");
   EXPECT_EQ(layout.carried, (std::vector<std::size_t>{0, 8, 10, 11, 12}));
   ASSERT_EQ(notes.size(), 4u);
-  EXPECT_EQ(notes[0], "column \"PerWt\" is not an input item of method APC; it is carried to the "
-                      "output unchanged");
-  EXPECT_EQ(notes[1], "column \"Age\" gives item \"Age\" a second time; it is carried to the "
-                      "output unchanged");
+  EXPECT_EQ(notes[0],
+            "column \"PerWt\" is not an input item of method APC; it is carried to the "
+            "output unchanged");
+  EXPECT_EQ(notes[1],
+            "column \"Age\" gives item \"Age\" a second time; it is carried to the "
+            "output unchanged");
   EXPECT_NE(notes[2].find("\"Diagnosis_1\" gives item \"Diagnosis\" a second time"),
             std::string::npos);
   EXPECT_NE(notes[3].find("\"Procedure\" gives item \"Procedure\" a second time"),

@@ -57,8 +57,8 @@ TEST(GroupSpellsTest, WithoutSpellIdEveryRowIsASpellNumberedFromOne) {
 }
 
 TEST(GroupSpellsTest, OverlongSpellIsRefusedInPiecesWithOneMessage) {
-  const Collected collected = Assemble(LayoutWithSpellId(true), 1, 2,
-                                       {"a", "b", "b", "b", "b", "b", "c"});
+  const Collected collected =
+      Assemble(LayoutWithSpellId(true), 1, 2, {"a", "b", "b", "b", "b", "b", "c"});
   EXPECT_EQ(collected.chunks, "a:1 b:2! |b:2! |b:1! c:1 ");
   ASSERT_EQ(collected.notes.size(), 1u);
   EXPECT_EQ(collected.notes[0],
@@ -75,7 +75,8 @@ TEST(GroupSpellsTest, PipelineHandsResultsBackInSubmissionOrder) {
         4,
         [&](int, BatchChunk& chunk, ChunkResult& result) {
           const int now = ++running;
-          for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
+          for (int seen = mostRunning;
+               now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
           }
           // Later chunks finish sooner, so order has to be restored.
           std::this_thread::sleep_for(std::chrono::microseconds(500 * (10 - chunk.rowCount % 10)));

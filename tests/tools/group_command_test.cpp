@@ -1,0 +1,241 @@
+// `veltra group` end to end on the group-all tables: the CSV conventions (both forms of a
+// multi-valued item, quoting, spells from "SpellId", carried columns) and the messages for bad
+// input, which never stop the rows that can be grouped.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csv_reader.h"
+#include "csv_writer.h"
+#include "support/fixtures.h"
+
+namespace veltra::tool {
+namespace {
+
+using veltra::testing::EncipheredFixture;
+using veltra::testing::FreshWorkFolder;
+using veltra::testing::RunCommand;
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(VELTRA_TEST_FIXTURES) + "/group-activity/" + name);
+}
+
+std::vector<CsvRow> ParseCsv(const std::string& text) {
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  std::vector<CsvRow> rows;
+  CsvReader reader(file);
+  for (CsvRow row; reader.Next(row) != CsvReader::Status::kEnd;) rows.push_back(row);
+  std::fclose(file);
+  return rows;
+}
+
+std::string WriteCsv(const std::vector<CsvRow>& rows) {
+  std::string text;
+  CsvRowWriter out(text);
+  for (const CsvRow& row : rows) {
+    for (const std::string& cell : row) out.Cell(cell);
+    out.EndRow();
+  }
+  return text;
+}
+
+struct GroupRun {
+  int status = 0;
+  std::string output;
+  std::string errors;
+  std::string log;
+  std::vector<CsvRow> rows;  // the output parsed, header first
+
+  // The cell of output row `row` (1 = first data row) in column `name`.
+  std::string Cell(std::size_t row, const std::string& name) const {
+    for (std::size_t column = 0; column < rows.front().size(); ++column) {
+      if (rows.front()[column] == name) return rows.at(row).at(column);
+    }
+    ADD_FAILURE() << "no column " << name;
+    return {};
+  }
+};
+
+class GroupCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = FreshWorkFolder("group-command"); }
+
+  GroupRun Group(const std::string& method, const std::string& csv,
+                 const std::string& options = "--threads 2") {
+    const std::string input = folder_ + "input-" + std::to_string(++runs_) + ".csv";
+    std::ofstream(input, std::ios::binary) << csv;
+    const std::string command = Quote(veltra::testing::ToolPath()) + " group --method " + method +
+                                " --data " + Quote(EncipheredFixture("group-all")) + " " + options +
+                                " " + Quote(input) + " -o " + Quote(input + ".out") + " --errors " +
+                                Quote(input + ".errors") + " 2>" + Quote(input + ".log");
+    GroupRun run;
+    run.status = RunCommand(command);
+    run.output = ReadFile(input + ".out");
+    run.errors = ReadFile(input + ".errors");
+    run.log = ReadFile(input + ".log");
+    run.rows = ParseCsv(run.output);
+    return run;
+  }
+
+  static std::string folder_;
+  static int runs_;
+};
+
+std::string GroupCommandTest::folder_;
+int GroupCommandTest::runs_ = 0;
+
+// The admitted care activity with "Diagnosis" as numbered columns and "Procedure" as one column,
+// the other way round from the fixture.
+std::string SwapMultiValuedForms(const std::string& csv) {
+  std::vector<CsvRow> rows = ParseCsv(csv);
+  std::vector<CsvRow> swapped;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    CsvRow out;
+    std::string procedures;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& name = rows[0][c];
+      const std::string& cell = rows[r][c];
+      if (name == "Diagnosis") {
+        std::vector<std::string> values;
+        std::stringstream split(cell);
+        for (std::string value; std::getline(split, value, ';');) values.push_back(value);
+        values.resize(3);
+        for (int i = 0; i < 3; ++i)
+          out.push_back(r == 0 ? "Diagnosis_" + std::to_string(i + 1) : values[i]);
+      } else if (name.rfind("Procedure_", 0) == 0) {
+        if (r == 0) {
+          if (name == "Procedure_1") out.push_back("Procedure");
+          continue;
+        }
+        procedures += (name == "Procedure_1" ? "" : ";") + cell;
+        if (name == "Procedure_4") out.push_back(procedures);
+      } else {
+        out.push_back(cell);
+      }
+    }
+    swapped.push_back(out);
+  }
+  return WriteCsv(swapped);
+}
+
+TEST_F(GroupCommandTest, BothFormsOfMultiValuedItemsGroupAlike) {
+  const std::string numberedProcedures = Fixture("apc.csv");
+  const std::string numberedDiagnoses = SwapMultiValuedForms(numberedProcedures);
+  ASSERT_NE(numberedDiagnoses.find("Diagnosis_3"), std::string::npos);
+  const GroupRun first = Group("APC", numberedProcedures);
+  const GroupRun second = Group("APC", numberedDiagnoses);
+  EXPECT_EQ(first.status, 0) << first.log;
+  EXPECT_EQ(first.rows.size(), 18u);
+  EXPECT_EQ(first.output, second.output);
+  EXPECT_EQ(first.errors, second.errors);
+  EXPECT_EQ(first.Cell(2, "DGVP"), "H011");
+}
+
+TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
+  const std::string csv =
+      "Ward,Id,RenalMod,RenalSite,RenalAccess,HBV,HCV,HIV,Age,\"Note, free\"\r\n"
+      "\"North, 2\",1,HD,HOSP,AVF,NEG,NEG,NEG,63,\"said \"\"hello\"\"\"\r\n"
+      "South,2,HD,HOME,AVF,NEG,NEG,NEG,63,\"two\nlines\"\r\n";
+  const GroupRun run = Group("NRD", csv);
+  ASSERT_EQ(run.status, 0) << run.log;
+  ASSERT_EQ(run.rows.size(), 3u) << run.output;
+  EXPECT_EQ(run.rows[0],
+            (CsvRow{"Ward", "Note, free", "SpellId", "Id", "Success", "HRG", "Errors"}));
+  EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "LD01A", "0"}));
+  EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "LD05A", "0"}));
+  EXPECT_EQ(run.log.find("veltra group:"), std::string::npos) << run.log;
+}
+
+TEST_F(GroupCommandTest, ConsecutiveRowsOfOneSpellIdAreGroupedAsOneSpell) {
+  const std::string csv = Fixture("apc.csv");
+  const GroupRun spells = Group("APC", csv);
+  for (std::size_t row : {1u, 2u, 3u}) {
+    EXPECT_EQ(spells.Cell(row, "SpellId"), "APC-SPELL3");
+    EXPECT_EQ(spells.Cell(row, "Spell.EpiCount"), "3");
+    EXPECT_EQ(spells.Cell(row, "Spell.HRG"), spells.Cell(1, "Spell.HRG"));
+  }
+  EXPECT_EQ(spells.Cell(4, "Spell.EpiCount"), "1");
+
+  // Without the column every row is a spell of its own, numbered from 1.
+  std::vector<CsvRow> rows = ParseCsv(csv);
+  for (CsvRow& row : rows) row.erase(row.begin());
+  const GroupRun episodes = Group("APC", WriteCsv(rows));
+  for (std::size_t row : {1u, 2u, 3u}) {
+    EXPECT_EQ(episodes.Cell(row, "SpellId"), std::to_string(row));
+    EXPECT_EQ(episodes.Cell(row, "Spell.EpiCount"), "1");
+  }
+}
+
+TEST_F(GroupCommandTest, BadInputIsReportedByLineAndTheRestIsGrouped) {
+  const std::string csv =
+      "SpellId,Id,RenalMod,RenalSite,RenalAccess,HBV,HCV,HIV,Age,HRG\n"
+      "A,1,HD,HOSP,AVF,NEG,NEG,NEG,63,x\n"
+      "B,1,HD,HOSP\n"
+      "C,1,HD,HOSP,AVF,NEG,NEG,NEG,63,x\n"
+      "C,2,HD,HOSP,AVF,NEG,NEG,NEG,63,x\n"
+      "D,1,\"HD\"x,HOSP,AVF,NEG,NEG,NEG,63,x\n"
+      "E,1,HD,HOME,AVF,NEG,NEG,NEG,63,x\n";
+  const GroupRun run = Group("NRD", csv);
+  EXPECT_EQ(run.status, 1);
+  for (const char* message :
+       {"veltra group: line 1: column \"HRG\" is not an input item of method NRD; it is carried "
+        "to the output unchanged\n",
+        "veltra group: line 3: the row has 4 cells where the header has 10; it is not grouped\n",
+        "veltra group: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
+        "takes in one spell; it is not grouped\n",
+        "veltra group: line 6: text follows the closing quote of cell 3; the row is not grouped\n",
+        "rows not grouped: 4\n"}) {
+    EXPECT_NE(run.log.find(message), std::string::npos) << message << "\nin:\n" << run.log;
+  }
+  ASSERT_EQ(run.rows.size(), 5u) << run.output;
+  EXPECT_EQ(run.rows[1], (CsvRow{"x", "A", "1", "true", "LD01A", "0"}));
+  EXPECT_EQ(run.rows[2], (CsvRow{"x", "C", "1", "false", "", "1"}));
+  EXPECT_EQ(run.rows[3], (CsvRow{"x", "C", "2", "false", "", "1"}));
+  EXPECT_EQ(run.rows[4], (CsvRow{"x", "E", "1", "true", "LD05A", "0"}));
+  EXPECT_NE(run.errors.find("C,2,spell,SpellId,Spell has more episodes than the method takes,C,\n"),
+            std::string::npos)
+      << run.errors;
+}
+
+TEST_F(GroupCommandTest, UnknownMethodAndEmptyInputStopBeforeGrouping) {
+  const GroupRun unknown = Group("RENAL", Fixture("nrd.csv"));
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.log,
+            "veltra group: unknown method \"RENAL\"; the plug-in offers APC, NAC, EM, ACC, NCC, "
+            "PCC, NRD\n");
+  const GroupRun empty = Group("NRD", "");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.log, "veltra group: the input is empty: a header row is needed\n");
+}
+
+TEST_F(GroupCommandTest, ErrorsFileListsSpellAndEpisodeErrors) {
+  const GroupRun run = Group("APC", Fixture("apc.csv"), "--threads 1");
+  const std::vector<CsvRow> errors = ParseCsv(run.errors);
+  ASSERT_GE(errors.size(), 2u) << run.errors;
+  EXPECT_EQ(errors[0], (CsvRow{"SpellId", "Id", "Level", "Field", "Message", "Value", "Index"}));
+  EXPECT_NE(run.errors.find("APC-INVALID-DIAGNOSIS,1,episode,Diagnosis,is invalid,K999,0\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("APC-INCONSISTENT-SEX,,spell,SEX,is inconsistent in spell,,\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.log.find("grouped 14 spells with 17 episodes"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("spells with an HRG ending in UZ01Z: 4 of 14 (28.6%)"), std::string::npos)
+      << run.log;
+}
+
+}  // namespace
+}  // namespace veltra::tool
