@@ -60,7 +60,8 @@ class UnbundlingWalk {
 
   bool AddStages(const ReferenceData& referenceData, std::span<const std::string_view> names,
                  StageGroup& group, std::string* missing);
-  // Tries `code` stage by stage; handles the first match. True when a stage matched.
+  // Tries the value now at `position` stage by stage and handles the first match; true when a
+  // stage matched.
   bool TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
                 std::size_t position, bool& result) const;
   void TrySpecialty(DataRecord& record, bool& result) const;
