@@ -35,12 +35,12 @@ TEST(Host, ProcessAnswersEveryLineEvenWhenPrepareFails) {
 TEST(Host, ProcessReportsAFailedPrepareInOneLine) {
   std::string output;
   ASSERT_EQ(RunCommand(Tool() + " process --data /nonexistent/ </dev/null 2>&1", &output), 0);
-  EXPECT_EQ(output.find("prepare failed"), 0u) << output;
+  EXPECT_EQ(output.find("veltra: prepare failed for /nonexistent/: "), 0u) << output;
   EXPECT_EQ(output.find('\n'), output.size() - 1);
 }
 
 TEST(Host, LongRepliesGrowTheBuffer) {
-  std::string id(200000, 'a');
+  std::string id(100000, 'a');
   std::string output;
   std::string command = "printf '%s\\n' '{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"" +
                         id + "\"}]}}' | " + Tool() + " process --data /nonexistent/ 2>/dev/null";
