@@ -83,8 +83,8 @@ TEST_F(DemoData, EverySampleIsGroupedByItsMethod) {
 struct Expected {
   const char* file;
   const char* record;
-  const char* spellHrg;           // "(none)" when the method hides the spell's output
-  std::vector<std::string> hrgs;  // one per episode
+  const char* spellHrg;                // "(none)" when the method hides the spell's output
+  std::vector<std::string> hrgs;       // one per episode
   std::vector<std::string> unbundled;  // "UnbundledHRG" per episode, where the method has it
 };
 
@@ -98,6 +98,8 @@ TEST_F(DemoData, KeySamplesGroupAsDescribed) {
       {"apc", "APC-BURN-NO-AREA", "UZ01Z", {"UZ01Z"}, {""}},
       {"apc", "APC-TRAUMA", "VA01A", {"VA01A"}, {""}},
       {"apc", "APC-DIED-SAME-DAY", "WD11Z", {"WD11Z"}, {""}},
+      {"apc", "APC-UNBUNDLED-MIX", "DZ17B", {"DZ17B"}, {"VC40Z XD01Z SC40Z SC21Z LE01A"}},
+      {"apc", "APC-POORLY-CODED-PROCEDURE", "UZ01Z", {"UZ01Z"}, {""}},
       {"apc", "APC-PALLIATIVE", "DZ17B", {"DZ17B"}, {"SD01A*5"}},
       {"apc", "APC-PALLIATIVE-OTHER-WARD", "DZ11A", {"DZ11A"}, {"SD02A*3"}},
       {"apc", "APC-INVALID-DIAGNOSIS", "UZ01Z", {"UZ01Z"}, {""}},
