@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "plugin/processor.h"
+#include "support/fixtures.h"
 #include "veltra/plugin.h"
 
 namespace veltra {
@@ -146,6 +149,50 @@ TEST(SchemaTest, UnpreparedProcessorListsNoMethods) {
   const std::string expected = std::string(kHeader) + R"("SpellEpisode":{"Modes":[]}})";
   EXPECT_EQ(std::string(buffer.data()), expected);
   EXPECT_EQ(result, static_cast<int32_t>(expected.size() + 1));
+}
+
+// The schema of a processor of its own (the shared one stays unprepared for the other tests),
+// prepared on the group-all tables so that every method is initialised.
+class PreparedSchemaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(processor_.Prepare(veltra::testing::EncipheredFixture("group-all").c_str()));
+  }
+
+  std::string WholeSchema() {
+    std::vector<char> buffer(16);
+    const int32_t needed = processor_.GetSchema(buffer.data(), buffer.size());
+    buffer.resize(static_cast<std::size_t>(needed) + 1);
+    EXPECT_EQ(processor_.GetSchema(buffer.data(), buffer.size()), needed + 1);
+    return std::string(buffer.data());
+  }
+
+  Processor processor_;
+};
+
+TEST_F(PreparedSchemaTest, ListsTheSevenMethodsWithTheirFields) {
+  const std::string schema = WholeSchema();
+  rapidjson::Document document;
+  ASSERT_FALSE(document.Parse(schema.c_str()).HasParseError()) << schema;
+  std::vector<std::string> names;
+  for (const rapidjson::Value& mode : document["SpellEpisode"]["Modes"].GetArray()) {
+    names.push_back(mode["Name"].GetString());
+    EXPECT_TRUE(mode["MaxEpisodes"].IsInt());
+    EXPECT_GT(mode["InputEpisodeFields"].Size(), 1u) << names.back();
+    EXPECT_GT(mode["OutputEpisodeFields"].Size(), 2u) << names.back();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"}));
+  EXPECT_NE(schema.find(R"x({"Name":"NRD","Description":"National Renal Dataset (NRD)",)x"
+                        R"("MaxEpisodes":1,"HideSpellOutput":true,)"),
+            std::string::npos);
+  EXPECT_NE(schema.find(R"({"Name":"Age","Type":"string","required":"true"}],"OutputSpellFields")"),
+            std::string::npos);
+  EXPECT_NE(schema.find(R"({"Name":"Diagnosis","Type":"stringarray","required":"true",)"
+                        R"("requiredLimit":"1","uppercase":"true","persistOnCopy":"true",)"
+                        R"("persistOnCopyLimit":"1"})"),
+            std::string::npos);
+  EXPECT_NE(schema.find(R"({"Name":"RenalAccess","Type":"string"})"), std::string::npos);
+  EXPECT_NE(schema.find(R"("MaxEpisodes":87,)"), std::string::npos);
 }
 
 }  // namespace
