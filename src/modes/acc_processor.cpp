@@ -11,8 +11,8 @@ namespace veltra {
 namespace {
 
 // The day counts in the order "ACCDays" holds them.
-constexpr std::array<std::string_view, 10> kDayCounts = {
-    "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD", "DSD", "LSD", "CCL2D", "CCL3D"};
+constexpr std::array<std::string_view, 10> kDayCounts = {"BCSD", "ACSD", "BRSD", "ARSD",  "RSD",
+                                                         "NSD",  "DSD",  "LSD",  "CCL2D", "CCL3D"};
 
 void GatherDayCounts(DataRecord& episode) {
   Values& days = episode.Array("ACCDays");
@@ -72,9 +72,9 @@ bool ACCProcessor::Initialise(const ReferenceData& referenceData) {
   outputSpellFields_.clear();
   outputEpisodeFields_ = {"HRG", "Calc_CC_Days", "Flag"};
   inputSpellFields_.clear();
-  inputEpisodeFields_ = {"ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD",
-                         "DSD",      "LSD",  "CCL2D", "CCL3D", "CC_Start_Date",
-                         "CC_Discharge_Date"};
+  inputEpisodeFields_ = {"ACC_CCUF"};
+  inputEpisodeFields_.insert(inputEpisodeFields_.end(), kDayCounts.begin(), kDayCounts.end());
+  inputEpisodeFields_.insert(inputEpisodeFields_.end(), {"CC_Start_Date", "CC_Discharge_Date"});
   return true;
 }
 
@@ -107,8 +107,8 @@ void ACCProcessor::AssignHrg(DataRecord& episode) const {
   if (!FindTrigger(qualifiers_, episode, *groups, match, true)) return;
   episode.SetItem("HRG", match.entry->hrg);
   if (match.entry->errorCode == "UZ13") {
-    episode.AddError(ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"),
-                                       error_code::kUZ13));
+    episode.AddError(
+        ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error_code::kUZ13));
   }
 }
 

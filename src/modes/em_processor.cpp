@@ -11,10 +11,9 @@ namespace {
 
 // Byte-wise order with bytes taken as unsigned; a prefix sorts first.
 bool SortsBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-      });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 void PairKey(std::string& key, std::string_view investigation, std::string_view treatment) {

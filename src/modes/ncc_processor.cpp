@@ -96,7 +96,7 @@ bool NCCProcessor::Initialise(const ReferenceData& referenceData) {
   outputSpellFields_.clear();
   outputEpisodeFields_ = {"HRG"};
   inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days",
+  inputEpisodeFields_ = {"CCDate",  "DISDATE", "NCC_CCUF", "Age_days",
                          "DISMETH", "GestLen", "PerWt",    "CCAC"};
   return true;
 }

@@ -43,7 +43,7 @@ class NCCProcessor : public IModeProcessor {
   std::optional<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   // The gating set: both are set together, or neither.
-  const ListMap* hierarchy_ = nullptr;        // "NCCHier"
+  const ListMap* hierarchy_ = nullptr;         // "NCCHier"
   const CodeMap* activityTriggers_ = nullptr;  // "NCC1" / "CCAC"
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;

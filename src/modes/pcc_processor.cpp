@@ -27,8 +27,8 @@ void LimitCode13(Values& codes, int32_t& daysRetaining13) {
 }
 
 void FillEmptyActivity(Values& codes) {
-  const bool anyCode =
-      std::any_of(codes.begin(), codes.end(), [](const std::string& code) { return !code.empty(); });
+  const bool anyCode = std::any_of(codes.begin(), codes.end(),
+                                   [](const std::string& code) { return !code.empty(); });
   if (!anyCode) codes.emplace_back("99");
 }
 
@@ -72,8 +72,8 @@ bool PCCProcessor::Initialise(const ReferenceData& referenceData) {
   outputSpellFields_.clear();
   outputEpisodeFields_ = {"HRG"};
   inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC", "Procedure",
-                         "Diagnosis"};
+  inputEpisodeFields_ = {"CCDate", "DISDATE",   "DISMETH",  "PCC_CCUF",
+                         "CCAC",   "Procedure", "Diagnosis"};
   return true;
 }
 

@@ -50,7 +50,7 @@ class PCCProcessor : public IModeProcessor {
   std::optional<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   // The gating set: all three are set together, or none.
-  const ListMap* hierarchy_ = nullptr;        // "PCCHier"
+  const ListMap* hierarchy_ = nullptr;         // "PCCHier"
   const CodeMap* activityTriggers_ = nullptr;  // "PCC1" / "CCAC"
   const CodeMap* stemTriggers_ = nullptr;      // "PCC2" / "HRG6"
   FieldList outputSpellFields_;

@@ -86,9 +86,9 @@ TEST_F(ACCMethod, FlagFromDayCounts) {
   // A five-day period throughout.
   const Case cases[] = {
       {R"("CCL2D":"3","CCL3D":"2")", kAbsent},
-      {R"("CCL2D":"3","CCL3D":"3")", "F"},                        // care level days above length
-      {R"("CCL2D":"+3","CCL3D":"3")", "F"},                       // a sign is read
-      {R"("CCL2D":"3","BRSD":"2","ARSD":"2")", "F"},              // CCL total below BRSD + ARSD
+      {R"("CCL2D":"3","CCL3D":"3")", "F"},            // care level days above length
+      {R"("CCL2D":"+3","CCL3D":"3")", "F"},           // a sign is read
+      {R"("CCL2D":"3","BRSD":"2","ARSD":"2")", "F"},  // CCL total below BRSD + ARSD
       {R"("CCL2D":"4","CCL3D":"0","BRSD":"2","ARSD":"2")", kAbsent},
       {R"("CCL2D":"3","CCL3D":"2","BRSD":"3","ARSD":"3")", "F"},  // length below BRSD + ARSD
       {R"("BRSD":"x")", kAbsent},  // replaced by "0" before it is counted
@@ -151,9 +151,9 @@ TEST_F(ACCMethod, HrgFromUnitFunctionTriggers) {
 }
 
 TEST_F(ACCMethod, EveryEpisodeIsGroupedAndOneFailureFailsTheSpell) {
-  ModeReply reply = Group(
-      R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"1","ACC_CCUF":"01","CCL3D":"1"},)"
-      R"({"Id":"2","ACC_CCUF":"03"}]}})");
+  ModeReply reply =
+      Group(R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"1","ACC_CCUF":"01","CCL3D":"1"},)"
+            R"({"Id":"2","ACC_CCUF":"03"}]}})");
   ASSERT_EQ(reply.episodeCount(), 2u);
   EXPECT_EQ(reply.Item(0, "HRG"), "XC01Z");
   EXPECT_TRUE(reply.EpisodeSuccess(0));
@@ -168,10 +168,10 @@ TEST_F(ACCMethod, EveryEpisodeIsGroupedAndOneFailureFailsTheSpell) {
 TEST(ACCMethodUninitialised, StillGathersCountsAndLength) {
   PrepareFixture("modes-bare");
   EXPECT_EQ(Mode("ACC").InitialiseProblem(), "no \"Approach\" list");
-  ModeReply reply = Group(
-      R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"1","ACC_CCUF":"01","BRSD":"x",)"
-      R"("CC_Start_Date":"20170401","CC_Discharge_Date":"20170402"}]},)"
-      R"("ExtraEpisodeItems":["HRG","Calc_CC_Days","Flag","ACCDays"]})");
+  ModeReply reply =
+      Group(R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"1","ACC_CCUF":"01","BRSD":"x",)"
+            R"("CC_Start_Date":"20170401","CC_Discharge_Date":"20170402"}]},)"
+            R"("ExtraEpisodeItems":["HRG","Calc_CC_Days","Flag","ACCDays"]})");
   EXPECT_EQ(reply.Item(0, "HRG"), kAbsent);
   EXPECT_EQ(reply.Item(0, "Calc_CC_Days"), "2");
   EXPECT_EQ(reply.Item(0, "Flag"), kAbsent);  // unchecked "x" counts as 0

@@ -47,13 +47,13 @@ TEST_F(EMMethod, LowestHrgOverAllPairs) {
   };
   const Case cases[] = {
       {R"("Invest":["01"],"Treat":["01"])", "VB05Z"},
-      {R"("Invest":["01"],"Treat":["01","02"])", "VB03Z"},      // a later, lower HRG wins
+      {R"("Invest":["01"],"Treat":["01","02"])", "VB03Z"},  // a later, lower HRG wins
       {R"("Invest":["02","01"],"Treat":["01"])", "VB03Z"},
-      {R"("Invest":["01","03"],"Treat":["02","01"])", "VB02Z"}, // a later pair sees the HRG so far
-      {R"("Invest":["03"],"Treat":["01"])", "UZ01Z"},           // ... which it needs
+      {R"("Invest":["01","03"],"Treat":["02","01"])", "VB02Z"},  // a later pair sees the HRG so far
+      {R"("Invest":["03"],"Treat":["01"])", "UZ01Z"},            // ... which it needs
       {R"("Invest":["03"],"Treat":["03"],"Age":"70")", "VB01Z"},
       {R"("Invest":["03"],"Treat":["03"])", "UZ01Z"},
-      {R"("Invest":["02"],"Treat":["02"])", "UZ01Z"},           // a pair without triggers
+      {R"("Invest":["02"],"Treat":["02"])", "UZ01Z"},                // a pair without triggers
       {R"("Invest":["01"],"Treat":["01"],"HRG":"VA00Z")", "VA00Z"},  // a sent HRG takes part
       {R"("Invest":["01"],"Treat":["01"],"HRG":"VC00Z")", "VB05Z"},
   };
@@ -144,8 +144,8 @@ TEST_F(EMMethod, PatientGroupRefinement) {
       {"", "VB03Z"},
   };
   for (const Case& c : cases) {
-    ModeReply reply = GroupAttendance(std::string(R"("Invest":["02"],"Treat":["01"],"AEPatGroup":")") +
-                                      c.group + "\"");
+    ModeReply reply = GroupAttendance(
+        std::string(R"("Invest":["02"],"Treat":["01"],"AEPatGroup":")") + c.group + "\"");
     EXPECT_EQ(reply.Item(0, "HRG"), c.hrg) << c.group;
     EXPECT_TRUE(reply.EpisodeSuccess(0)) << c.group;
   }

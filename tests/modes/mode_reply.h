@@ -18,9 +18,7 @@ namespace veltra::testing {
 
 // Prepares the processor on tests/fixtures/<name>/. The result is not looked at: the fixtures
 // hold only what their own method needs, so the other methods fail to initialise.
-inline void PrepareFixture(const std::string& name) {
-  CS_Prepare(EncipheredFixture(name).c_str());
-}
+inline void PrepareFixture(const std::string& name) { CS_Prepare(EncipheredFixture(name).c_str()); }
 
 // The registered method of that name; the processor must have been prepared.
 inline const IModeProcessor& Mode(const char* name) {
@@ -56,12 +54,15 @@ class ModeReply {
     auto member = value.FindMember(name);
     if (member == value.MemberEnd()) return {kAbsent};
     std::vector<std::string> texts;
-    for (const rapidjson::Value& text : member->value.GetArray()) texts.emplace_back(text.GetString());
+    for (const rapidjson::Value& text : member->value.GetArray())
+      texts.emplace_back(text.GetString());
     return texts;
   }
 
   // Each error of an episode as "Field|Message|Value|Index".
-  std::vector<std::string> Errors(std::size_t episode) const { return ErrorTexts(Episode(episode)); }
+  std::vector<std::string> Errors(std::size_t episode) const {
+    return ErrorTexts(Episode(episode));
+  }
   std::vector<std::string> SpellErrors() const { return ErrorTexts(document_); }
 
  private:

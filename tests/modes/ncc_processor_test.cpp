@@ -2,6 +2,8 @@
 // Ranks in "NCCHier": 12 (7), 11 (6), 10 (5), 03 (4), 01 (3), 09 (2), 99 (0), 05 (-1). Triggers:
 // 99 XA05Z, 09 XA04Z, 01 XA03Z, 03 XA02A when the code after the dominant one is 01 else XA02Z,
 // 05 XA09Z, 10 the UZ11 outcome, 11 the UZ21 outcome, 12 XA01Z with error code W1.
+#include "modes/ncc_processor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "modes/mode_reply.h"
-#include "modes/ncc_processor.h"
 
 namespace veltra::testing {
 namespace {
@@ -18,9 +19,8 @@ using Texts = std::vector<std::string>;
 
 // A valid day; `members` are added after the defaults and replace them (later members win).
 std::string Day(const std::string& members) {
-  std::string day =
-      R"({"CCDate":"20170401","DISDATE":"20170410","NCC_CCUF":"14","Age_days":"5",)"
-      R"("DISMETH":"1","GestLen":"40","PerWt":"3.5")";
+  std::string day = R"({"CCDate":"20170401","DISDATE":"20170410","NCC_CCUF":"14","Age_days":"5",)"
+                    R"("DISMETH":"1","GestLen":"40","PerWt":"3.5")";
   if (!members.empty()) day += "," + members;
   return day + "}";
 }
@@ -43,14 +43,29 @@ TEST(NCCWeightBand, FormThresholdsAndCopies) {
     const char* band;
   };
   const Case cases[] = {
-      {"1.5", "0001_2000"},   {"2", "0001_2000"},     {"2.000", "0001_2000"},
-      {".5", "0001_2000"},    {"0.001", "0001_2000"}, {"2.001", "2001_9999"},
-      {"9.999", "2001_9999"}, {"5.", "2001_9999"},    {"002.5", "2001_9999"},
-      {"10", "10"},           {"10.000", "10.000"},   {"0", "0"},
-      {"0.0", "0.0"},         {"1.2345", "1.2345"},   {"1000", "1000"},
-      {"", ""},               {".", "."},             {"1..5", "1..5"},
-      {"-1", "-1"},           {" 1.5", " 1.5"},       {"1.5kg", "1.5kg"},
-      {"1,5", "1,5"},         {"999.999", "999.999"},
+      {"1.5", "0001_2000"},
+      {"2", "0001_2000"},
+      {"2.000", "0001_2000"},
+      {".5", "0001_2000"},
+      {"0.001", "0001_2000"},
+      {"2.001", "2001_9999"},
+      {"9.999", "2001_9999"},
+      {"5.", "2001_9999"},
+      {"002.5", "2001_9999"},
+      {"10", "10"},
+      {"10.000", "10.000"},
+      {"0", "0"},
+      {"0.0", "0.0"},
+      {"1.2345", "1.2345"},
+      {"1000", "1000"},
+      {"", ""},
+      {".", "."},
+      {"1..5", "1..5"},
+      {"-1", "-1"},
+      {" 1.5", " 1.5"},
+      {"1.5kg", "1.5kg"},
+      {"1,5", "1,5"},
+      {"999.999", "999.999"},
   };
   for (const Case& c : cases) EXPECT_EQ(WeightBand(c.weight), c.band) << c.weight;
 }
@@ -171,8 +186,7 @@ TEST_F(NCCMethod, HrgFromDominantCode) {
     EXPECT_EQ(reply.Item(0, "HRG"), c.hrg) << c.members;
     EXPECT_EQ(reply.Errors(0), c.errors) << c.members;
     EXPECT_EQ(reply.EpisodeSuccess(0), c.errors.empty()) << c.members;
-    EXPECT_EQ(reply.Item(0, "GroupingMethodFlag"), c.errors.empty() ? kAbsent : "U")
-        << c.members;
+    EXPECT_EQ(reply.Item(0, "GroupingMethodFlag"), c.errors.empty() ? kAbsent : "U") << c.members;
     EXPECT_TRUE(reply.success()) << c.members;
   }
 }

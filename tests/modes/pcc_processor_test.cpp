@@ -29,8 +29,7 @@ std::string Day(int dayOfMonth, const std::string& members) {
 ModeReply GroupDays(const std::vector<std::string>& days) {
   std::string request = R"({"Group":"PCC","Spell":{"Episodes":[)";
   for (std::size_t i = 0; i < days.size(); ++i) request += (i ? "," : "") + days[i];
-  return Group(request +
-               R"(]},"ExtraEpisodeItems":["CCAC","DISMETH","Diagnosis","Procedure"]})");
+  return Group(request + R"(]},"ExtraEpisodeItems":["CCAC","DISMETH","Diagnosis","Procedure"]})");
 }
 
 // The same activity codes on `count` consecutive days.
@@ -51,8 +50,8 @@ TEST_F(PCCMethod, ConstantAnswersAndFieldLists) {
   EXPECT_EQ(pcc.MaxEpisodes(), 87);
   EXPECT_TRUE(pcc.HideSpellOutput());
   EXPECT_EQ(pcc.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(pcc.InputEpisodeFields(), (FieldList{"CCDate", "DISDATE", "DISMETH", "PCC_CCUF",
-                                                 "CCAC", "Procedure", "Diagnosis"}));
+  EXPECT_EQ(pcc.InputEpisodeFields(), (FieldList{"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC",
+                                                 "Procedure", "Diagnosis"}));
   EXPECT_TRUE(pcc.OutputSpellFields().empty());
   EXPECT_TRUE(pcc.InputSpellFields().empty());
 }
@@ -68,15 +67,15 @@ TEST_F(PCCMethod, DayHrgFromDominantCodeThroughTwoStages) {
     Texts ccac;
   };
   const Case cases[] = {
-      {"", "XB09Z", {"99"}},                               // absent "CCAC" gets "99"
+      {"", "XB09Z", {"99"}},  // absent "CCAC" gets "99"
       {R"("CCAC":[])", "XB09Z", {"99"}},
       {R"("CCAC":[""])", "XB09Z", {"", "99"}},
-      {R"("CCAC":["52"])", "XB06Z", {"52"}},               // no "XB06" stem: first stage stays
-      {R"("CCAC":["13"])", "XB05A", {"13"}},               // refined by the stem "XB05"
-      {R"("CCAC":["60"])", "XB00Z", {"60"}},               // an HRG shorter than four characters
-      {R"("CCAC":["52","50"])", "XB06Z", {"52", "50"}},    // the higher rank wins
+      {R"("CCAC":["52"])", "XB06Z", {"52"}},             // no "XB06" stem: first stage stays
+      {R"("CCAC":["13"])", "XB05A", {"13"}},             // refined by the stem "XB05"
+      {R"("CCAC":["60"])", "XB00Z", {"60"}},             // an HRG shorter than four characters
+      {R"("CCAC":["52","50"])", "XB06Z", {"52", "50"}},  // the higher rank wins
       {R"("CCAC":["50","52"])", "XB06Z", {"50", "52"}},
-      {R"("CCAC":["70"])", kAbsent, {"70"}},               // rank 0 never wins
+      {R"("CCAC":["70"])", kAbsent, {"70"}},  // rank 0 never wins
       {R"("CCAC":["61"],"Diagnosis":["a01"])", "XA01A", {"61"}},
       {R"("CCAC":["61"],"Diagnosis":["B02"])", "XA01B", {"61"}},
       // The gate points at the procedure in the dominant code's position.

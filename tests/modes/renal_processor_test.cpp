@@ -85,8 +85,8 @@ TEST_F(RenalMethod, HrgFromRenalModality) {
 }
 
 TEST_F(RenalMethod, ChecksRunInOrder) {
-  ModeReply reply = GroupRecord(
-      R"("Age":"1","RenalSite":"x","RenalAccess":"q","HIV":"c","HBV":"b","HCV":"a")");
+  ModeReply reply =
+      GroupRecord(R"("Age":"1","RenalSite":"x","RenalAccess":"q","HIV":"c","HBV":"b","HCV":"a")");
   EXPECT_EQ(reply.Errors(0),
             (Texts{"Age|is invalid|1|", "RenalMod|is blank||", "RenalSite|is invalid|x|",
                    "RenalAccess|is invalid|q|", "HCV|is invalid|A|", "HBV|is invalid|B|",
