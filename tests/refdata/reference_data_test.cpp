@@ -1,0 +1,341 @@
+// The seven loaders on the refdata-tables fixture (plain CSV, enciphered with our tool), one test
+// group per table, and Load's failures on variants of it.
+#include "refdata/reference_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/field_types.h"
+#include "refdata/cipher_files.h"
+#include "support/fixtures.h"
+
+namespace veltra {
+namespace {
+namespace fs = std::filesystem;
+
+std::string FixturePlainFolder() { return std::string(VELTRA_TEST_FIXTURES) + "/refdata-tables"; }
+
+// A new text for one plain table of the fixture, or (`append`) rows added at its end.
+struct Edit {
+  std::string table;
+  std::string text;
+  bool append = false;
+};
+
+// A copy of the refdata-tables fixture with `edits` made, enciphered into a fresh folder.
+std::string Variant(const std::string& name, const std::vector<Edit>& edits) {
+  const std::string plain = testing::FreshWorkFolder("variant-plain-" + name);
+  fs::copy(FixturePlainFolder(), plain, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  for (const Edit& edit : edits) {
+    std::ofstream out(plain + edit.table, edit.append ? std::ios::app : std::ios::trunc);
+    out << edit.text;
+  }
+  return testing::EncipherFolder(plain, "variant-" + name);
+}
+
+class ReferenceDataTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new ReferenceData;
+    std::string failure;
+    loaded_ = data_->Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey,
+                          &failure);
+    failure_ = failure;
+  }
+  static void TearDownTestSuite() { delete data_; }
+
+  static ReferenceData* data_;
+  static bool loaded_;
+  static std::string failure_;
+};
+
+ReferenceData* ReferenceDataTest::data_ = nullptr;
+bool ReferenceDataTest::loaded_ = false;
+std::string ReferenceDataTest::failure_;
+
+TEST_F(ReferenceDataTest, TheFixtureLoads) {
+  EXPECT_TRUE(loaded_);
+  EXPECT_EQ(failure_, "");
+}
+
+TEST_F(ReferenceDataTest, ValidationListsKeepEachCodeOnceAndEndAtAnotherFieldCount) {
+  ASSERT_NE(data_->FindValidationList("SEX"), nullptr);
+  EXPECT_EQ(*data_->FindValidationList("SEX"), (TextSet{"1", "2"}));
+  EXPECT_EQ(*data_->FindValidationList("AD,MI"), (TextSet{"X1"}));
+  EXPECT_EQ(data_->validationLists.size(), 2u);
+}
+
+TEST_F(ReferenceDataTest, ListValuesAreStrictWholeNumbersOrMinusOne) {
+  const ListMap* icd = data_->FindList("ICD");
+  ASSERT_NE(icd, nullptr);
+  const struct {
+    const char* code;
+    int32_t value;
+  } cases[] = {{"A01", 6},  {"A02", -1}, {"A03", -1},         {"A04", -1},
+               {"A05", 7},  {"A06", -2147483647 - 1},        {"A07", -1},
+               {"A08", -1}};
+  for (const auto& test : cases) {
+    int32_t value = 0;
+    EXPECT_TRUE(ListValue(icd, test.code, value)) << test.code;
+    EXPECT_EQ(value, test.value) << test.code;
+  }
+  EXPECT_EQ(icd->size(), 8u);
+  EXPECT_TRUE(InList(data_->FindList("Approach"), "Y01"));
+  EXPECT_EQ(data_->FindList("Stray"), nullptr) << "rows after a blank line are not read";
+}
+
+TEST_F(ReferenceDataTest, RuleDefsColumnsCarryOverAndDataItemsAreRenamed) {
+  const ListMap* icd = data_->FindList("ICD");
+  const ListMap* cc = data_->FindList("DIAG_CC");
+  const ListMap* approach = data_->FindList("Approach");
+  const struct {
+    const char* set;
+    std::size_t index;
+    RuleType type;
+    const char* item;
+    int32_t first, last;
+    int16_t threshold;
+    const ListMap* list;
+  } cases[] = {
+      {"First", 0, RuleType::kTrue, "Age", 1, 1, 0, nullptr},
+      {"Window", 0, RuleType::kDataItemInList, "Procedure", 2, 5, 3, icd},
+      {"Window", 1, RuleType::kDataItemInList, "Procedure", 2, 5, 0, icd},
+      {"Cc", 0, RuleType::kDataItemInList, "DiagnosisCC", 1, 1, 0, cc},
+      {"Plain", 0, RuleType::kDataItemInList, "Diagnosis", 1, 1, 0, icd},
+      {"Days", 0, RuleType::kSumListValues, "EpiDurArray", 1, 4, 10, icd},
+      {"DaysWide", 0, RuleType::kSumListValues, "EpiDur", 1, 4, 10, icd},
+      {"BadNumber", 0, RuleType::kNestedDGVPInList, "DGVP", 1, 1, 0, icd},
+      {"Narrowed", 0, RuleType::kNextDataItemInList, "Sex", 1, 1, 70000 - 65536, icd},
+      {"Window", 2, RuleType::kTrue, "Age", 1, 1, 0, icd},
+      {"Gate1", 0, RuleType::kTrue, "Age", 1, 1, 0, approach},
+      {"Gate2", 0, RuleType::kAllDataItemInList, "Procedure", 1, 1, 0, approach},
+  };
+  for (const auto& test : cases) {
+    const RuleSet* set = data_->FindRuleSet(test.set);
+    ASSERT_NE(set, nullptr) << test.set;
+    ASSERT_LT(test.index, set->size()) << test.set;
+    const Rule& rule = (*set)[test.index];
+    const std::string where = std::string(test.set) + "[" + std::to_string(test.index) + "]";
+    EXPECT_EQ(rule.type, test.type) << where;
+    EXPECT_EQ(rule.dataItem, test.item) << where;
+    EXPECT_EQ(rule.first, test.first) << where;
+    EXPECT_EQ(rule.last, test.last) << where;
+    EXPECT_EQ(rule.threshold, test.threshold) << where;
+    EXPECT_EQ(rule.list, test.list) << where;
+    EXPECT_EQ(rule.dataItemKind, FieldTypeOf(test.item)) << where;
+    EXPECT_EQ(rule.oldItem, std::string(test.item) + "Old") << where;
+  }
+  EXPECT_EQ(data_->FindRuleSet("Window")->size(), 3u);
+  EXPECT_EQ(data_->FindRuleSet("Skipped"), nullptr) << "an unknown type name";
+  EXPECT_EQ(data_->FindRuleSet(""), nullptr) << "an empty rule set name";
+  EXPECT_EQ(data_->ruleSets.size(), 10u);
+}
+
+TEST_F(ReferenceDataTest, TriggerGroupsFormOnlyFromConsecutiveRowsOfOneGate) {
+  const RuleSet* gate1 = data_->FindRuleSet("Gate1");
+  const RuleSet* gate2 = data_->FindRuleSet("Gate2");
+  const RuleSet* window = data_->FindRuleSet("Window");
+  const RuleSet* plain = data_->FindRuleSet("Plain");
+  const TriggerGroups* a01 = data_->FindTriggerGroups("S1", "ICD", "A01");
+  ASSERT_NE(a01, nullptr);
+  ASSERT_EQ(a01->size(), 3u);
+  EXPECT_EQ((*a01)[0].gate, gate1);
+  ASSERT_EQ((*a01)[0].entries.size(), 2u);
+  const TriggerEntry& first = (*a01)[0].entries[0];
+  EXPECT_EQ(first.hrg, "AA01A");
+  EXPECT_EQ(first.errorCode, "E1");
+  EXPECT_EQ(first.detail, "D1");
+  EXPECT_EQ(first.rules, window);
+  EXPECT_EQ((*a01)[0].entries[1].hrg, "AA01B");
+  EXPECT_EQ((*a01)[0].entries[1].rules, plain);
+  EXPECT_EQ((*a01)[1].gate, gate2);
+  EXPECT_EQ((*a01)[1].entries.size(), 1u);
+  EXPECT_EQ((*a01)[2].gate, gate1);
+  EXPECT_EQ((*a01)[2].entries[0].hrg, "AA01D");
+
+  const TriggerGroups* a02 = data_->FindTriggerGroups("S1", "ICD", "A02");
+  ASSERT_NE(a02, nullptr) << "extra columns are ignored";
+  EXPECT_EQ((*a02)[0].entries[0].detail, "D2");
+  EXPECT_EQ(data_->FindTriggerGroups("S1", "ICD", "A03"), nullptr) << "an empty HRG";
+  EXPECT_EQ(data_->FindTriggerGroups("S1", "ICD", "A04"), nullptr) << "eight columns end the file";
+  EXPECT_EQ(data_->FindTriggerGroups("S1", "ICD", "A05"), nullptr);
+}
+
+TEST_F(ReferenceDataTest, CombinationCodeTypeOfCoreAndURadStagesIsStoredAsOPCS) {
+  const TriggerGroups* core = data_->FindTriggerGroups("Core1", "OPCS", "P01");
+  ASSERT_NE(core, nullptr);
+  ASSERT_EQ(core->size(), 1u);
+  ASSERT_EQ((*core)[0].entries.size(), 2u);
+  EXPECT_EQ((*core)[0].entries[0].hrg, "HA01A");
+  EXPECT_EQ((*core)[0].entries[1].hrg, "HA01B");
+  EXPECT_EQ(data_->FindCodeMap("Core1", "Combination"), nullptr);
+  EXPECT_NE(data_->FindTriggerGroups("URad2", "OPCS", "P02"), nullptr);
+  EXPECT_NE(data_->FindTriggerGroups("EM", "Combination", "P01"), nullptr);
+  EXPECT_NE(data_->FindTriggerGroups("XCore1", "Combination", "P01"), nullptr);
+  EXPECT_EQ(data_->FindCodeMap("EM", "OPCS"), nullptr);
+}
+
+TEST_F(ReferenceDataTest, CombinationsKeepFileOrderAfterTheHeader) {
+  const std::vector<TriggerEntry>* p01 = data_->FindCombinations("P01");
+  ASSERT_NE(p01, nullptr);
+  ASSERT_EQ(p01->size(), 2u);
+  EXPECT_EQ((*p01)[0].hrg, "P99");
+  EXPECT_EQ((*p01)[0].rules, data_->FindRuleSet("Window"));
+  EXPECT_EQ((*p01)[0].errorCode, "");
+  EXPECT_EQ((*p01)[0].detail, "");
+  EXPECT_EQ((*p01)[1].hrg, "P98");
+  EXPECT_EQ((*p01)[1].rules, data_->FindRuleSet("Plain"));
+  EXPECT_NE(data_->FindCombinations("P02"), nullptr);
+  EXPECT_EQ(data_->FindCombinations("Code"), nullptr) << "the first line is a header";
+  EXPECT_EQ(data_->FindCombinations(""), nullptr);
+  EXPECT_EQ(data_->FindCombinations("P04"), nullptr) << "two columns end the file";
+  EXPECT_EQ(data_->combinations.size(), 2u);
+}
+
+TEST_F(ReferenceDataTest, CodeDescriptionsKeepOnlyErrorGroupsOfTheSelectors) {
+  EXPECT_EQ(data_->codeDescriptions,
+            (FlatTextMap<std::string>{{"UZ01Z", "Invalid data"}, {"UZ02Z", "Newer, quoted"}}));
+}
+
+TEST_F(ReferenceDataTest, TrimpointsSkipTheHeaderAndMergeRowsOfOneHrg) {
+  const struct {
+    const char* hrg;
+    int32_t value1, value2, value3;
+  } cases[] = {{"AA01A", 5, 20, 15}, {"AA01B", 7, 0, 0}, {"AA01C", -1, 2, 3}};
+  for (const auto& test : cases) {
+    const TrimpointRecord* record = data_->FindTrimpoint(test.hrg);
+    ASSERT_NE(record, nullptr) << test.hrg;
+    EXPECT_EQ(record->hrg, test.hrg);
+    EXPECT_EQ(record->value1, test.value1) << test.hrg;
+    EXPECT_EQ(record->value2, test.value2) << test.hrg;
+    EXPECT_EQ(record->value3, test.value3) << test.hrg;
+  }
+  EXPECT_EQ(data_->trimpoints.size(), 3u);
+}
+
+TEST(ReferenceDataTrimpoints, ABadNumberAfterTheHeaderRowsFailsTheFile) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool append;
+    bool loads;
+  } cases[] = {
+      {"tenth-row", "A1,,,1,1,1\nA2,,,1,1,1\nA3,,,1,1,1\nA4,,,1,1,1\nA5,,,x,1,1\n", true, false},
+      {"header-after-data", "HRG,Description,Kind,Episode,Elective,Other\n", true, false},
+      {"empty-hrg-ends-header", ",,,,,\nHRG,x,x,T,V,W\n", false, false},
+      {"two-headers", "HRG,a,b,T,V,W\nH2,,,a,b,c\nAA09A,,,1,2,3\nAA09B,,,,,\n", false, true},
+      {"blank-line-then-bad", "\nAA09C,,,x,y,z\n", true, true},
+  };
+  for (const auto& test : cases) {
+    ReferenceData data;
+    std::string failure;
+    EXPECT_EQ(data.Load(Variant(test.name, {{"Trimpoint.csv", test.text, test.append}}),
+                        kDefaultReferenceDataKey, &failure),
+              test.loads)
+        << test.name;
+    if (!test.loads) {
+      EXPECT_NE(failure.find("Trimpoint.csv.enc"), std::string::npos) << failure;
+    }
+  }
+}
+
+TEST(ReferenceDataErrors, DanglingNamesRaiseTheThreeLoadErrors) {
+  const std::string triggerError = "ImportTriggers  - Rule missing from table";
+  const struct {
+    const char* name;
+    Edit edit;
+    std::string error;
+  } cases[] = {
+      {"list", {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
+       "InputRules - Rule list missing from list database"},
+      {"trigger-rules", {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,NoSuchSet,H,,Gate1,,\n"},
+       triggerError},
+      {"trigger-gate", {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,Window,H,,NoSuchSet,,\n"},
+       triggerError},
+      {"combination", {"Combination.csv", "Header\nP05,NoSuchSet,P94\n"},
+       "ImportCombination - Rule missing from table"},
+  };
+  for (const auto& test : cases) {
+    ReferenceData data;
+    try {
+      data.Load(Variant(test.name, {test.edit}), kDefaultReferenceDataKey);
+      ADD_FAILURE() << test.name << ": no error";
+    } catch (const ReferenceDataError& error) {
+      EXPECT_EQ(std::string(error.what()), test.error) << test.name;
+    }
+  }
+}
+
+TEST(ReferenceDataLoad, EveryLoaderRunsAndEachFailureIsNamed) {
+  const std::string folder = Variant("missing-files", {});
+  fs::remove(folder + "Lists.csv.enc");
+  ReferenceData data;
+  // RuleDefs still runs after Lists failed, and names a list it cannot find.
+  EXPECT_THROW(data.Load(folder, kDefaultReferenceDataKey), ReferenceDataError);
+
+  const std::string withoutLists = Variant(
+      "missing-lists", {{"RuleDefs.csv", "Only,True,Age,,,,\n"},
+                        {"TriggerAndRulesToHrg.csv", "Header\nS1,ICD,A01,Only,AA01A,,Only,,\n"},
+                        {"Combination.csv", "Header\n"}});
+  fs::remove(withoutLists + "Lists.csv.enc");
+  fs::remove(withoutLists + "Trimpoint.csv.enc");
+  std::string failure;
+  EXPECT_FALSE(data.Load(withoutLists, kDefaultReferenceDataKey, &failure));
+  EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " +
+                         withoutLists + "Trimpoint.csv.enc");
+  EXPECT_TRUE(data.ruleSets.empty()) << "a failed load changes no table";
+}
+
+TEST(ReferenceDataLoad, AFailedReloadLeavesThePreviousTablesInPlace) {
+  ReferenceData data;
+  ASSERT_TRUE(data.Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey));
+  const ListMap* icd = data.FindList("ICD");
+  const TriggerGroups* groups = data.FindTriggerGroups("S1", "ICD", "A01");
+  std::string failure;
+  EXPECT_FALSE(data.Load("/nonexistent/", kDefaultReferenceDataKey, &failure));
+  EXPECT_THROW(data.Load(Variant("reload", {{"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true}}),
+                         kDefaultReferenceDataKey),
+               ReferenceDataError);
+  EXPECT_EQ(data.FindList("ICD"), icd);
+  EXPECT_EQ(data.FindTriggerGroups("S1", "ICD", "A01"), groups);
+  EXPECT_EQ(data.FindRuleSet("Window")->front().list, icd);
+  // A successful reload replaces the tables.
+  ASSERT_TRUE(data.Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey));
+  EXPECT_EQ(data.FindRuleSet("Window")->front().list, data.FindList("ICD"));
+}
+
+TEST(ReferenceDataLoad, WrongKeysAndArbitraryBytesNeverCrash) {
+  const std::string fixture = testing::EncipheredFixture("refdata-tables");
+  for (std::string_view key : {"wrong", "QX_2940pinemotH", "x"}) {
+    ReferenceData data;
+    try {
+      data.Load(fixture, key);
+    } catch (const ReferenceDataError&) {
+    }
+    EXPECT_EQ(data.FindList("ICD"), nullptr) << key;
+  }
+  std::mt19937 random(3);
+  const std::string folder = testing::FreshWorkFolder("refdata-random");
+  for (int round = 0; round < 20; ++round) {
+    for (std::string_view file : {kValidationListsFile, kListsFile, kRuleDefsFile, kTriggersFile,
+                                  kCombinationFile, kCodeFile, kTrimpointFile}) {
+      std::string bytes(random() % 9000, '\0');
+      for (char& byte : bytes) byte = "ab,\n\"1-"[random() % 7];
+      // Written as plaintext enciphered with the right key, so the loaders see rows of all kinds.
+      testing::WriteEnciphered(folder + std::string(file), bytes);
+    }
+    ReferenceData data;
+    try {
+      data.Load(folder, kDefaultReferenceDataKey);
+    } catch (const ReferenceDataError&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltra
