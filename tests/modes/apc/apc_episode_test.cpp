@@ -127,7 +127,8 @@ TEST_F(APCEpisodeTest, TheFirstUsableRouteGivesTheHrgAndItsFlag) {
       // Ranks: ties keep the earlier procedure, a rank of -1 never wins.
       {{"B200"}, {"P400", "P100"}, "PA40A", "P", {}},
       {{"B200"}, {"Q100"}, "DB20A", "D", {}},
-      // Combined before the dominant procedure is chosen: A100 with B100 becomes C100.
+      // Combined before the unbundling and the dominant procedure: A100 with B100 becomes C100,
+      // and the consumed B100 gives no unbundled HRG.
       {{"B200"}, {"A100", "B100"}, "PC01A", "P", {}},
   };
   for (const RouteCase& c : cases) {
@@ -137,6 +138,7 @@ TEST_F(APCEpisodeTest, TheFirstUsableRouteGivesTheHrgAndItsFlag) {
     EXPECT_EQ(reply.EpisodeItem(0, "HRG"), c.hrg);
     EXPECT_EQ(reply.EpisodeItem(0, "GroupingMethodFlag"), c.flag);
     EXPECT_TRUE(reply.EpisodeSuccess(0));
+    EXPECT_EQ(reply.EpisodeArray(0, "UnbundledHRG"), std::nullopt);
   }
 }
 
@@ -230,6 +232,8 @@ TEST_F(APCEpisodeTest, RehabilitationAndSpcValuesCarryTheirDayCounts) {
       // "UZ99" under the specialty gives nothing, and the fallback is not tried.
       {ValidEpisode("1").Set("TRETSPEF", "316").Set("MAINSPEF", "315"), {}},
       {ValidEpisode("1").Set("MAINSPEF", "315").Set("SPCDAYS", "3"), {"SD02A*3"}},
+      // The SPC value follows the unbundled HRGs of the procedures.
+      {ValidEpisode("1").Procedures({"U100"}).Set("TRETSPEF", "315"), {"UA01A", "SD01A*1"}},
   };
   for (const auto& c : cases) {
     ApcReply reply = GroupOne(c.episode);
