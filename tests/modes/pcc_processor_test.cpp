@@ -176,6 +176,10 @@ TEST_F(PCCMethod, DayCheckErrors) {
       {R"({"CCDate":"20170401","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1",)"
        R"("Diagnosis":["b02","zz9"],"Procedure":["x10",""]})",
        {"Diagnosis|is invalid|ZZ9|1"}},
+      // Only the ASCII letters change case.
+      {R"({"CCDate":"20170401","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1",)"
+       R"("Diagnosis":["b\u00e4"]})",
+       {"Diagnosis|is invalid|B\xC3\xA4|0"}},
   };
   for (const Case& c : cases) {
     ModeReply reply = GroupDays({c.day});
