@@ -165,5 +165,32 @@ TEST_F(DemoData, AdultCriticalCareReportsItsDaysAndFlag) {
   EXPECT_EQ(Text(episode, "Flag"), "F");
 }
 
+// A path quoted for the shell.
+std::string Quoted(const std::string& path) {
+  std::string quoted;
+  quoted += '\'';
+  quoted += path;
+  quoted += '\'';
+  return quoted;
+}
+
+// The readable table that scripts/demo prints, from the replies `veltra process` writes.
+TEST(DemoTable, PrintsOneLinePerRecordWithEpisodeRunsAndErrors) {
+  const std::string tool = Quoted(testing::ToolPath());
+  const std::string requests =
+      Quoted(std::string(testing::SourceDir()) + "/data/demo/activity/pcc.jsonl");
+  const std::string replies = Quoted(testing::FreshWorkFolder("demo-table") + "replies.jsonl");
+  ASSERT_EQ(testing::RunCommand(tool + " process --data " + Quoted(DemoFolder()) + " < " +
+                                requests + " > " + replies),
+            0);
+  std::string table;
+  ASSERT_EQ(testing::RunCommand(tool + " table " + requests + " " + replies, &table), 0);
+  EXPECT_NE(table.find("PCC-95-DAYS"), std::string::npos) << table;
+  EXPECT_NE(table.find("1-90:XB06Z  91-95:XB07Z"), std::string::npos) << table;
+  EXPECT_NE(table.find("error (episode 1): CCDate is invalid \"20170230\""), std::string::npos)
+      << table;
+  EXPECT_EQ(testing::RunCommand(tool + " table " + requests + " /dev/null 2>/dev/null"), 1);
+}
+
 }  // namespace
 }  // namespace veltra
