@@ -59,6 +59,70 @@ bool WriteAll(std::FILE* file, const std::string& text) {
 
 std::string LinePrefix(uint64_t line) { return "line " + std::to_string(line) + ": "; }
 
+struct BatchFiles {
+  File input;
+  File output;
+  File errors;  // null without --errors
+};
+
+bool OpenFiles(const BatchOptions& options, std::FILE* messages, BatchFiles& files) {
+  files.input = Open(options.input, false, messages);
+  if (!files.input) return false;
+  files.output = Open(options.output, true, messages);
+  if (!files.output) return false;
+  if (options.errors.empty()) return true;
+  files.errors = Open(options.errors, true, messages);
+  return files.errors != nullptr;
+}
+
+bool ReadHeader(CsvReader& reader, std::FILE* messages, CsvRow& header) {
+  if (reader.Next(header) == CsvReader::Status::kEnd) {
+    std::fprintf(messages, "veltra group: the input is empty: a header row is needed\n");
+    return false;
+  }
+  if (!reader.problem().empty()) {
+    std::fprintf(messages, "veltra group: line %llu (header): %s\n",
+                 static_cast<unsigned long long>(reader.line()), reader.problem().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteHeaders(const BatchLayout& layout, const MethodSchema& schema, const BatchFiles& files) {
+  std::string text;
+  CsvRowWriter row(text);
+  layout.WriteOutputHeader(row, schema);
+  bool written = WriteAll(files.output.get(), text);
+  if (files.errors) {
+    text.clear();
+    WriteErrorHeader(row);
+    written &= WriteAll(files.errors.get(), text);
+  }
+  return written;
+}
+
+// Hands every well-formed row to the assembler and reports the others; returns their number.
+uint64_t FeedRows(CsvReader& reader, const BatchLayout& layout, SpellAssembler& assembler,
+                  ProgressReport& progress) {
+  uint64_t badRows = 0;
+  for (CsvRow cells;;) {
+    const CsvReader::Status status = reader.Next(cells);
+    if (status == CsvReader::Status::kEnd) break;
+    if (status == CsvReader::Status::kMalformed) {
+      progress.Message(LinePrefix(reader.line()) + reader.problem() + "; the row is not grouped");
+      ++badRows;
+    } else if (cells.size() != layout.cellCount) {
+      progress.Message(LinePrefix(reader.line()) + "the row has " + std::to_string(cells.size()) +
+                       " cells where the header has " + std::to_string(layout.cellCount) +
+                       "; it is not grouped");
+      ++badRows;
+    } else {
+      assembler.Add(reader.line(), std::move(cells));
+    }
+  }
+  return badRows;
+}
+
 }  // namespace
 
 int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FILE* messages) {
@@ -68,50 +132,23 @@ int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FIL
     std::fprintf(messages, "veltra group: %s\n", error.c_str());
     return 1;
   }
-  File input = Open(options.input, false, messages);
-  if (!input) return 1;
-  File output = Open(options.output, true, messages);
-  if (!output) return 1;
-  File errors;
-  if (!options.errors.empty()) {
-    errors = Open(options.errors, true, messages);
-    if (!errors) return 1;
-  }
-
+  BatchFiles files;
+  if (!OpenFiles(options, messages, files)) return 1;
   ProgressReport progress(messages, options.progress && isatty(fileno(messages)),
-                          SizeOf(input.get()));
-  CsvReader reader(input.get());
+                          SizeOf(files.input.get()));
+  CsvReader reader(files.input.get());
   CsvRow header;
-  if (reader.Next(header) == CsvReader::Status::kEnd) {
-    std::fprintf(messages, "veltra group: the input is empty: a header row is needed\n");
-    return 1;
-  }
-  if (!reader.problem().empty()) {
-    std::fprintf(messages, "veltra group: line %llu (header): %s\n",
-                 static_cast<unsigned long long>(reader.line()), reader.problem().c_str());
-    return 1;
-  }
+  if (!ReadHeader(reader, messages, header)) return 1;
   std::vector<std::string> notes;
   const BatchLayout layout = BuildLayout(header, schema, notes);
   for (const std::string& note : notes) progress.Message(LinePrefix(reader.line()) + note);
-
-  bool writeFailed = false;
-  {
-    std::string text;
-    CsvRowWriter headerRow(text);
-    layout.WriteOutputHeader(headerRow, schema);
-    writeFailed |= !WriteAll(output.get(), text);
-    if (errors) {
-      text.clear();
-      WriteErrorHeader(headerRow);
-      writeFailed |= !WriteAll(errors.get(), text);
-    }
-  }
+  bool written = WriteHeaders(layout, schema, files);
 
   const int threads = ThreadCount(options.threads);
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
   for (int i = 0; i < threads; ++i) {
-    groupers.push_back(std::make_unique<SpellGrouper>(plugin, schema, layout, errors != nullptr));
+    groupers.push_back(
+        std::make_unique<SpellGrouper>(plugin, schema, layout, files.errors != nullptr));
   }
   BatchSummary summary;
   uint64_t rowsWritten = 0;
@@ -121,8 +158,8 @@ int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FIL
         for (const SpellRows& spell : chunk.spells) groupers[worker]->Group(spell, result);
       },
       [&](ChunkResult& result) {
-        writeFailed |= !WriteAll(output.get(), result.output);
-        if (errors) writeFailed |= !WriteAll(errors.get(), result.errors);
+        written &= WriteAll(files.output.get(), result.output);
+        if (files.errors) written &= WriteAll(files.errors.get(), result.errors);
         summary.Merge(result.summary);
         rowsWritten += result.rows;
         progress.Update(rowsWritten, reader.bytesRead());
@@ -132,34 +169,16 @@ int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FIL
       [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); },
       [&](const std::string& note) { progress.Message(note); });
 
-  uint64_t badRows = 0;
-  for (CsvRow cells;;) {
-    const CsvReader::Status status = reader.Next(cells);
-    if (status == CsvReader::Status::kEnd) break;
-    if (status == CsvReader::Status::kMalformed) {
-      progress.Message(LinePrefix(reader.line()) + reader.problem() + "; the row is not grouped");
-      ++badRows;
-      continue;
-    }
-    if (cells.size() != layout.cellCount) {
-      progress.Message(LinePrefix(reader.line()) + "the row has " + std::to_string(cells.size()) +
-                       " cells where the header has " + std::to_string(layout.cellCount) +
-                       "; it is not grouped");
-      ++badRows;
-      continue;
-    }
-    assembler.Add(reader.line(), std::move(cells));
-  }
+  const uint64_t badRows = FeedRows(reader, layout, assembler, progress);
   assembler.Finish();
   pipeline.Finish();
   progress.Finish();
-  if (std::fflush(output.get()) != 0 || (errors && std::fflush(errors.get()) != 0)) {
-    writeFailed = true;
-  }
+  written &= std::fflush(files.output.get()) == 0;
+  if (files.errors) written &= std::fflush(files.errors.get()) == 0;
 
   summary.rowsNotGrouped += badRows;
   summary.Print(messages, progress.Seconds());
-  if (writeFailed) {
+  if (!written) {
     std::fprintf(messages, "veltra group: writing the output failed: %s\n", std::strerror(errno));
     return 1;
   }

@@ -114,6 +114,23 @@ void TallyAndListErrors(const rapidjson::Value* errors, std::string_view spellId
   }
 }
 
+// Parses the reply to one spell. A text that is not a reply to a spell (the plug-in answers "{}"
+// only to a request it cannot read) becomes a reply with one "PLUGIN" error and no episodes.
+void ReadReply(std::string_view text, rapidjson::Document& reply) {
+  reply.Parse(text.data(), text.size());
+  const rapidjson::Value* episodes = reply.HasParseError() ? nullptr : Member(reply, "Episodes");
+  if (episodes != nullptr && episodes->IsArray()) return;
+  auto& allocator = reply.GetAllocator();
+  reply.SetObject();
+  rapidjson::Value error(rapidjson::kObjectType);
+  error.AddMember("Field", "PLUGIN", allocator);
+  error.AddMember("Message", "No reply for this spell", allocator);
+  rapidjson::Value errors(rapidjson::kArrayType);
+  errors.PushBack(error, allocator);
+  reply.AddMember("Errors", errors, allocator);
+  reply.AddMember("Episodes", rapidjson::Value(rapidjson::kArrayType), allocator);
+}
+
 }  // namespace
 
 const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
@@ -175,23 +192,9 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     WriteRefused(spell, result);
     return;
   }
-  std::string_view replyText = plugin_.Process(BuildRequest(spell), replyBuffer_);
   rapidjson::Document reply;
-  reply.Parse(replyText.data(), replyText.size());
-  const rapidjson::Value* episodes = reply.HasParseError() ? nullptr : Member(reply, "Episodes");
-  if (episodes == nullptr || !episodes->IsArray()) {
-    // Not a reply to a spell (the plug-in answers "{}" only to a request it cannot read).
-    reply.SetObject();
-    rapidjson::Value error(rapidjson::kObjectType);
-    error.AddMember("Field", "PLUGIN", reply.GetAllocator());
-    error.AddMember("Message", "No reply for this spell", reply.GetAllocator());
-    rapidjson::Value errors(rapidjson::kArrayType);
-    errors.PushBack(error, reply.GetAllocator());
-    reply.AddMember("Errors", errors, reply.GetAllocator());
-    reply.AddMember("Episodes", rapidjson::Value(rapidjson::kArrayType), reply.GetAllocator());
-    episodes = Member(reply, "Episodes");
-  }
-
+  ReadReply(plugin_.Process(BuildRequest(spell), replyBuffer_), reply);
+  const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
   ++result.summary.spellsGrouped;
   TallyAndListErrors(spellErrors, spell.spellId, "", "spell", writeErrors_, result);
@@ -200,42 +203,45 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
       result.summary.CountSpellHrg(TextOf(*hrg));
     }
   }
-
-  CsvRowWriter out(result.output);
-  std::string scratch;
   for (std::size_t i = 0; i < spell.rows.size(); ++i) {
-    const CsvRow& cells = spell.rows[i].cells;
     const rapidjson::Value* episode =
-        i < episodes->Size() ? &(*episodes)[static_cast<rapidjson::SizeType>(i)] : nullptr;
-    const std::string_view id =
-        layout_.idColumn ? std::string_view(cells[*layout_.idColumn]) : std::string_view();
-    for (std::size_t column : layout_.carried) out.Cell(cells[column]);
-    out.Cell(spell.spellId);
-    out.Cell(id);
-    if (episode != nullptr) {
-      WriteValue(out, Member(*episode, "Success"), scratch);
-    } else {
-      out.Cell("false");
-    }
-    for (const SchemaField& field : schema_.outputEpisodeFields) {
-      WriteValue(out, episode ? Member(*episode, field.name) : nullptr, scratch);
-    }
-    if (!schema_.hideSpellOutput) {
-      for (const SchemaField& field : schema_.outputSpellFields) {
-        WriteValue(out, Member(reply, field.name), scratch);
-      }
-    }
-    const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
-    out.Cell(std::to_string(ErrorCount(episodeErrors) + ErrorCount(spellErrors)));
-    out.EndRow();
-    ++result.summary.episodesGrouped;
-    if (const rapidjson::Value* hrg = episode ? Member(*episode, "HRG") : nullptr;
-        hrg && hrg->IsString()) {
-      result.summary.CountEpisodeHrg(TextOf(*hrg));
-    }
-    TallyAndListErrors(episodeErrors, spell.spellId, id, "episode", writeErrors_, result);
+        i < episodes.Size() ? &episodes[static_cast<rapidjson::SizeType>(i)] : nullptr;
+    WriteEpisodeRow(spell, spell.rows[i].cells, reply, episode, ErrorCount(spellErrors), result);
   }
   result.rows += spell.rows.size();
+}
+
+void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const CsvRow& cells,
+                                   const rapidjson::Value& reply, const rapidjson::Value* episode,
+                                   std::size_t spellErrorCount, ChunkResult& result) {
+  CsvRowWriter out(result.output);
+  const std::string_view id =
+      layout_.idColumn ? std::string_view(cells[*layout_.idColumn]) : std::string_view();
+  for (std::size_t column : layout_.carried) out.Cell(cells[column]);
+  out.Cell(spell.spellId);
+  out.Cell(id);
+  if (episode != nullptr) {
+    WriteValue(out, Member(*episode, "Success"), scratch_);
+  } else {
+    out.Cell("false");
+  }
+  for (const SchemaField& field : schema_.outputEpisodeFields) {
+    WriteValue(out, episode ? Member(*episode, field.name) : nullptr, scratch_);
+  }
+  if (!schema_.hideSpellOutput) {
+    for (const SchemaField& field : schema_.outputSpellFields) {
+      WriteValue(out, Member(reply, field.name), scratch_);
+    }
+  }
+  const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
+  out.Cell(std::to_string(ErrorCount(episodeErrors) + spellErrorCount));
+  out.EndRow();
+  ++result.summary.episodesGrouped;
+  if (const rapidjson::Value* hrg = episode ? Member(*episode, "HRG") : nullptr;
+      hrg && hrg->IsString()) {
+    result.summary.CountEpisodeHrg(TextOf(*hrg));
+  }
+  TallyAndListErrors(episodeErrors, spell.spellId, id, "episode", writeErrors_, result);
 }
 
 }  // namespace veltra::tool

@@ -6,6 +6,8 @@
 // read-only.
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ class SpellGrouper {
 
  private:
   void WriteRefused(const SpellRows& spell, ChunkResult& result) const;
+  void WriteEpisodeRow(const SpellRows& spell, const CsvRow& cells, const rapidjson::Value& reply,
+                       const rapidjson::Value* episode, std::size_t spellErrorCount,
+                       ChunkResult& result);
 
   const Plugin& plugin_;
   const MethodSchema& schema_;
@@ -45,7 +50,7 @@ class SpellGrouper {
   bool writeErrors_;
   std::string request_;
   std::vector<char> replyBuffer_;
-  std::vector<std::string> values_;
+  std::string scratch_;
 };
 
 }  // namespace veltra::tool
