@@ -40,18 +40,16 @@ constexpr EpisodeCheck kEpisodeChecks[] = {
 };
 
 const FieldList kOutputSpellFields = {
-    "HRG",     "GroupingMethodFlag", "DGVP",           "PDiag",
-    "SDiag",   "EpiCount",           "EpiDur",         "SpellReportingEpiDur",
-    "SpellTrimpoint",               "SpellExcessBeddays", "CRITICALCAREDAYS", "PBC",
-    "UnbundledHRG",                 "SpellSSC",           "BP"};
+    "HRG", "GroupingMethodFlag", "DGVP", "PDiag", "SDiag", "EpiCount", "EpiDur",
+    "SpellReportingEpiDur", "SpellTrimpoint", "SpellExcessBeddays", "CRITICALCAREDAYS", "PBC",
+    "UnbundledHRG", "SpellSSC", "BP"};
 const FieldList kOutputEpisodeFields = {
-    "HRG",     "GroupingMethodFlag", "DGVP",          "PBC",
-    "EpiDur",  "ReportingEpiDur",    "Trimpoint",     "ExcessBeddays",
-    "SpellReportFlag",              "UnbundledHRG",  "SSC"};
+    "HRG", "GroupingMethodFlag", "DGVP", "PBC", "EpiDur", "ReportingEpiDur", "Trimpoint",
+    "ExcessBeddays", "SpellReportFlag", "UnbundledHRG", "SSC"};
 const FieldList kInputEpisodeFields = {
-    "Age",      "SEX",      "CLASSPAT",  "ADMISORC",         "ADMIMETH",           "DISDEST",
-    "DISMETH",  "EpiDur",   "MAINSPEF",  "NEOCARE",          "TRETSPEF",           "Diagnosis",
-    "Procedure", "CRITICALCAREDAYS",     "REHABILITATIONDAYS", "SPCDAYS"};
+    "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH", "EpiDur", "MAINSPEF",
+    "NEOCARE", "TRETSPEF", "Diagnosis", "Procedure", "CRITICALCAREDAYS", "REHABILITATIONDAYS",
+    "SPCDAYS"};
 
 constexpr std::string_view kErrorHRG = "UZ01Z";
 
@@ -144,7 +142,8 @@ bool APCProcessor::Initialise(const ReferenceData& referenceData) {
     return InitialiseFailed("unbundled HRGs: a stage or its code type is missing");
   }
   if (!spcGrouper_.Build(qualifiers_, codeDeleteLogic_, referenceData)) {
-    return InitialiseFailed("SPC HRGs: stage \"USPC1\"/\"TRETSPEF\" or \"USPC3\"/\"SPC\" is missing");
+    return InitialiseFailed(
+        "SPC HRGs: stage \"USPC1\"/\"TRETSPEF\" or \"USPC3\"/\"SPC\" is missing");
   }
   if (!burnLogic_.InitBurns(qualifiers_, referenceData)) {
     return InitialiseFailed("burns: \"Core7\"/\"Default\"/\"0\" or \"Core3\"/\"HRG6\" is missing");

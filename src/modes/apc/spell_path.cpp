@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "modes/apc/apc_processor.h"
 #include "modes/apc/diagnosis_cc.h"
@@ -121,8 +123,9 @@ void APCProcessor::GroupSingleEpisodeSpell(SpellRecord& spell) const {
 void APCProcessor::GroupPooledSpell(SpellRecord& spell, bool episodesGrouped) const {
   spell.InsertItem("EpiCount", Decimal(static_cast<int64_t>(spell.episodes.size())));
   const bool consistent = consistencyChecker_ && consistencyChecker_->Check(spell);
-  const bool valid = consistent && std::all_of(spell.episodes.begin(), spell.episodes.end(),
-                                                [](const DataRecord& e) { return e.success; });
+  const bool valid =
+      consistent && std::all_of(spell.episodes.begin(), spell.episodes.end(),
+                                [](const DataRecord& episode) { return episode.success; });
   PoolProcedures(spell);
   RunSpellChain(spell);
   std::erase_if(spell.errors, IsEpisodeErrorGroup);

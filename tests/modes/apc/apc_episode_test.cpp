@@ -60,7 +60,8 @@ TEST_F(APCEpisodeTest, NetDurationsLeaveOutCriticalCareRehabilitationAndSpcDays)
       {"0", std::nullopt, std::nullopt, "0", "1", "0", {"0", "", "", "0"}, "1"},
   };
   for (const DurationCase& c : cases) {
-    ApcEpisode episode = ValidEpisode("1").Set("EpiDur", c.epiDur).Set("CLASSPAT", c.classification);
+    ApcEpisode episode =
+        ValidEpisode("1").Set("EpiDur", c.epiDur).Set("CLASSPAT", c.classification);
     if (c.criticalCareDays) episode.Set("CRITICALCAREDAYS", *c.criticalCareDays);
     if (c.rehabilitationDays) episode.Set("REHABILITATIONDAYS", *c.rehabilitationDays);
     if (c.spcDays) episode.Set("SPCDAYS", *c.spcDays);
