@@ -90,36 +90,36 @@ struct Expected {
 
 TEST_F(DemoData, KeySamplesGroupAsDescribed) {
   const std::vector<Expected> cases = {
-      {"apc", "APC-SPELL3", "FF10A", {"FD05B", "FF10A", "FF13C"}, {"", "", "VC12Z*4"}},
-      {"apc", "APC-CHEMO", "JA12A", {"JA12A"}, {"SB01Z SB97Z SB12Z"}},
-      {"apc", "APC-CT-CONTRAST", "FF10B", {"FF10B"}, {"RD21A"}},
-      {"apc", "APC-COMBINATION", "CA26Z", {"CA26Z"}, {""}},
-      {"apc", "APC-BURN", "JB03A", {"JB03A"}, {""}},
+      {"apc", "APC-SPELL3", "TD11A", {"TD05B", "TD11A", "TD31C"}, {"", "", "OH12Z*4"}},
+      {"apc", "APC-CHEMO", "TO12A", {"TO12A"}, {"OC01Z OC97Z OC12Z"}},
+      {"apc", "APC-CT-CONTRAST", "TD11B", {"TD11B"}, {"OI21A"}},
+      {"apc", "APC-COMBINATION", "TC26Z", {"TC26Z"}, {""}},
+      {"apc", "APC-BURN", "TS03A", {"TS03A"}, {""}},
       {"apc", "APC-BURN-NO-AREA", "UZ01Z", {"UZ01Z"}, {""}},
-      {"apc", "APC-TRAUMA", "VA01A", {"VA01A"}, {""}},
-      {"apc", "APC-DIED-SAME-DAY", "WD11Z", {"WD11Z"}, {""}},
-      {"apc", "APC-UNBUNDLED-MIX", "DZ17B", {"DZ17B"}, {"VC40Z XD01Z SC40Z SC21Z LE01A"}},
+      {"apc", "APC-TRAUMA", "TT01A", {"TT01A"}, {""}},
+      {"apc", "APC-DIED-SAME-DAY", "TX11Z", {"TX11Z"}, {""}},
+      {"apc", "APC-UNBUNDLED-MIX", "TL17B", {"TL17B"}, {"OA40Z OD01Z OR40Z OR21Z OK01A"}},
       {"apc", "APC-POORLY-CODED-PROCEDURE", "UZ01Z", {"UZ01Z"}, {""}},
-      {"apc", "APC-PALLIATIVE", "DZ17B", {"DZ17B"}, {"SD01A*5"}},
-      {"apc", "APC-PALLIATIVE-OTHER-WARD", "DZ11A", {"DZ11A"}, {"SD02A*3"}},
+      {"apc", "APC-PALLIATIVE", "TL17B", {"TL17B"}, {"OP01A*5"}},
+      {"apc", "APC-PALLIATIVE-OTHER-WARD", "TL11A", {"TL11A"}, {"OP02A*3"}},
       {"apc", "APC-INVALID-DIAGNOSIS", "UZ01Z", {"UZ01Z"}, {""}},
-      {"apc", "APC-INCONSISTENT-SEX", "UZ01Z", {"LA04C", "LA04C"}, {"", ""}},
-      {"acc", "ACC-LEVEL3", "(none)", {"XC03Z"}, {}},
+      {"apc", "APC-INCONSISTENT-SEX", "UZ01Z", {"TK04C", "TK04C"}, {"", ""}},
+      {"acc", "ACC-LEVEL3", "(none)", {"ZA03Z"}, {}},
       {"acc", "ACC-UNIT-NOT-GROUPED", "(none)", {"UZ01Z"}, {}},
-      {"pcc", "PCC-CARDIAC", "(none)", {"XB04Z", "XB09Z"}, {}},
-      {"ncc", "NCC-SUPPLEMENTARY", "(none)", {"XA06Z", "XA01Z"}, {}},
+      {"pcc", "PCC-CARDIAC", "(none)", {"XB14Z", "XB19Z"}, {}},
+      {"ncc", "NCC-SUPPLEMENTARY", "(none)", {"ZN06Z", "ZN01Z"}, {}},
       {"ncc", "NCC-WRONG-CODE", "(none)", {"UZ01Z"}, {}},
       {"nac", "NAC-FIRST", "(none)", {"WF01B"}, {""}},
       {"nac", "NAC-TEAM-FOLLOW-UP", "(none)", {"WF02A"}, {""}},
-      {"nac", "NAC-PROCEDURE", "(none)", {"JC43C"}, {""}},
-      {"nac", "NAC-CHEMO", "(none)", {"WF01A"}, {"SB12Z"}},
-      {"nac", "NAC-PALLIATIVE", "(none)", {"WF01B"}, {"SD03A*1"}},
-      {"nac", "NAC-DIETETICS", "(none)", {"WF04Z"}, {""}},
-      {"em", "EM-PLASTER", "(none)", {"VB04Z"}, {}},
-      {"em", "EM-DEAD-ON-ARRIVAL", "(none)", {"VB99Z"}, {}},
+      {"nac", "NAC-PROCEDURE", "(none)", {"TS43C"}, {""}},
+      {"nac", "NAC-CHEMO", "(none)", {"WF01A"}, {"OC12Z"}},
+      {"nac", "NAC-PALLIATIVE", "(none)", {"WF01B"}, {"OP03A*1"}},
+      {"nac", "NAC-DIETETICS", "(none)", {"OW04Z"}, {""}},
+      {"em", "EM-PLASTER", "(none)", {"ZE04Z"}, {}},
+      {"em", "EM-DEAD-ON-ARRIVAL", "(none)", {"ZE99Z"}, {}},
       {"em", "EM-NOTHING-RECORDED", "(none)", {"UZ01Z"}, {}},
-      {"nrd", "NRD-HOME", "(none)", {"LD05A"}, {}},
-      {"nrd", "NRD-VIRUS", "(none)", {"LD02A"}, {}},
+      {"nrd", "NRD-HOME", "(none)", {"ZR05A"}, {}},
+      {"nrd", "NRD-VIRUS", "(none)", {"ZR02A"}, {}},
       {"nrd", "NRD-UNKNOWN-MODALITY", "(none)", {"UZ01Z"}, {}},
   };
   for (const Expected& expected : cases) {
@@ -144,7 +144,7 @@ TEST_F(DemoData, LongPaediatricStayMovesToTheLongStayCodeFromDay91) {
   const auto& days = reply["Episodes"];
   ASSERT_EQ(days.Size(), 95u);
   for (rapidjson::SizeType day = 0; day < days.Size(); ++day) {
-    EXPECT_EQ(Text(days[day], "HRG"), day < 90 ? "XB06Z" : "XB07Z") << "day " << day + 1;
+    EXPECT_EQ(Text(days[day], "HRG"), day < 90 ? "XB06Z" : "XB16Z") << "day " << day + 1;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(DemoData, LongHipStayHasExcessBedDays) {
   rapidjson::Document reply = Group("apc", "APC-HIP-LONG-STAY");
   ASSERT_TRUE(reply.IsObject() && reply.HasMember("Episodes"));
   const auto& episode = reply["Episodes"][0];
-  EXPECT_EQ(Text(episode, "HRG"), "HN12A");
+  EXPECT_EQ(Text(episode, "HRG"), "TM52A");
   int trimpoint = std::stoi(Text(episode, "Trimpoint"));
   EXPECT_EQ(Text(episode, "ExcessBeddays"), std::to_string(14 - trimpoint));
 }
@@ -186,7 +186,7 @@ TEST(DemoTable, PrintsOneLinePerRecordWithEpisodeRunsAndErrors) {
   std::string table;
   ASSERT_EQ(testing::RunCommand(tool + " table " + requests + " " + replies, &table), 0);
   EXPECT_NE(table.find("PCC-95-DAYS"), std::string::npos) << table;
-  EXPECT_NE(table.find("1-90:XB06Z  91-95:XB07Z"), std::string::npos) << table;
+  EXPECT_NE(table.find("1-90:XB06Z  91-95:XB16Z"), std::string::npos) << table;
   EXPECT_NE(table.find("error (episode 1): CCDate is invalid \"20170230\""), std::string::npos)
       << table;
   EXPECT_EQ(testing::RunCommand(tool + " table " + requests + " /dev/null 2>/dev/null"), 1);
