@@ -34,18 +34,18 @@ void PrintTableCounts(const ReferenceData& data) {
   std::size_t combinationEntries = 0;
   for (const auto& [code, entries] : data.combinations) combinationEntries += entries.size();
 
-  std::printf("  %-29s %zu lists, %zu codes\n", "ValidationLists.csv.enc:",
-              data.validationLists.size(), validationCodes);
+  std::printf("  %-29s %zu lists, %zu codes\n",
+              "ValidationLists.csv.enc:", data.validationLists.size(), validationCodes);
   std::printf("  %-29s %zu lists, %zu codes\n", "Lists.csv.enc:", data.lists.size(), listCodes);
   std::printf("  %-29s %zu rule sets, %zu rules\n", "RuleDefs.csv.enc:", data.ruleSets.size(),
               rules);
   std::printf("  %-29s %zu stages, %zu codes, %zu groups, %zu entries\n",
               "TriggerAndRulesToHrg.csv.enc:", data.triggers.size(), triggerCodes, triggerGroups,
               triggerEntries);
-  std::printf("  %-29s %zu codes, %zu entries\n", "Combination.csv.enc:",
-              data.combinations.size(), combinationEntries);
-  std::printf("  %-29s %zu error group descriptions\n", "Code.csv.enc:",
-              data.codeDescriptions.size());
+  std::printf("  %-29s %zu codes, %zu entries\n", "Combination.csv.enc:", data.combinations.size(),
+              combinationEntries);
+  std::printf("  %-29s %zu error group descriptions\n",
+              "Code.csv.enc:", data.codeDescriptions.size());
   std::printf("  %-29s %zu HRGs\n", "Trimpoint.csv.enc:", data.trimpoints.size());
 }
 

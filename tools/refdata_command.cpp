@@ -86,8 +86,8 @@ void Decipher(const BlowfishCipher& cipher, std::string& bytes) {
                '\0');
   cipher.DecryptBlocks(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
   bytes.resize(length);
-  const std::size_t lastBlock = length == 0 ? 0 : (length - 1) / BlowfishCipher::kBlockSize *
-                                                      BlowfishCipher::kBlockSize;
+  const std::size_t lastBlock =
+      length == 0 ? 0 : (length - 1) / BlowfishCipher::kBlockSize * BlowfishCipher::kBlockSize;
   while (bytes.size() > lastBlock && bytes.back() == '\0') bytes.pop_back();
 }
 
@@ -192,9 +192,8 @@ void AddDirection(CLI::App& refdata, CommandContext& context, Direction directio
   command->add_flag("--force", options->force, "Overwrite files that already exist");
   command->footer("The key is the one the plug-in uses: the environment variable " +
                   std::string(kReferenceDataKeyVariable) + " when set, else the shipped default.");
-  command->callback([&context, options, direction] {
-    context.exitCode = RunRefdata(direction, *options);
-  });
+  command->callback(
+      [&context, options, direction] { context.exitCode = RunRefdata(direction, *options); });
 }
 
 }  // namespace

@@ -17,10 +17,16 @@ constexpr const char* kRuleListMissing = "InputRules - Rule list missing from li
 constexpr const char* kTriggerRuleMissing = "ImportTriggers  - Rule missing from table";
 constexpr const char* kCombinationRuleMissing = "ImportCombination - Rule missing from table";
 
-constexpr std::string_view kRuleTypeNames[] = {
-    "DataItemInList", "NestedDataItemInList", "DGVPInList",        "NestedDGVPInList",
-    "True",           "SumListValues",        "SumDistinctValues", "RelDataItemInList",
-    "AllDataItemInList", "NextDataItemInList"};
+constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",
+                                               "NestedDataItemInList",
+                                               "DGVPInList",
+                                               "NestedDGVPInList",
+                                               "True",
+                                               "SumListValues",
+                                               "SumDistinctValues",
+                                               "RelDataItemInList",
+                                               "AllDataItemInList",
+                                               "NextDataItemInList"};
 
 // An optional sign followed by one or more decimal digits and nothing else, within the signed
 // 32-bit range.

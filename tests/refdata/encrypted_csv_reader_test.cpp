@@ -161,7 +161,7 @@ TEST_F(EncryptedCsvReaderTest, FilesThatCannotBeRead) {
 TEST_F(EncryptedCsvReaderTest, APartialLastBlockKeepsTheWholeBlocksBeforeIt) {
   const std::string path = folder_ + "cut.csv.enc";
   WriteEnciphered(path, "a,b\ncd,e\n123456\nabcdefg\n");  // 24 bytes
-  std::filesystem::resize_file(path, 20);                   // half of the last block is gone
+  std::filesystem::resize_file(path, 20);                 // half of the last block is gone
   EncryptedCsvReader reader;
   ASSERT_TRUE(reader.Open(path, kDefaultReferenceDataKey, kPlainDialect));
   const Rows rows = ReadAllRows(reader);

@@ -5,37 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "records/field_types.h"
 #include "refdata/cipher_files.h"
+#include "refdata/fixture_variants.h"
 #include "support/fixtures.h"
 
 namespace veltra {
 namespace {
 namespace fs = std::filesystem;
 
-std::string FixturePlainFolder() { return std::string(VELTRA_TEST_FIXTURES) + "/refdata-tables"; }
+using testing::Edit;
 
-// A new text for one plain table of the fixture, or (`append`) rows added at its end.
-struct Edit {
-  std::string table;
-  std::string text;
-  bool append = false;
-};
-
-// A copy of the refdata-tables fixture with `edits` made, enciphered into a fresh folder.
 std::string Variant(const std::string& name, const std::vector<Edit>& edits) {
-  const std::string plain = testing::FreshWorkFolder("variant-plain-" + name);
-  fs::copy(FixturePlainFolder(), plain, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-  for (const Edit& edit : edits) {
-    std::ofstream out(plain + edit.table, edit.append ? std::ios::app : std::ios::trunc);
-    out << edit.text;
-  }
-  return testing::EncipherFolder(plain, "variant-" + name);
+  return testing::Variant("refdata-tables", name, edits);
 }
 
 class ReferenceDataTest : public ::testing::Test {
@@ -76,9 +62,9 @@ TEST_F(ReferenceDataTest, ListValuesAreStrictWholeNumbersOrMinusOne) {
   const struct {
     const char* code;
     int32_t value;
-  } cases[] = {{"A01", 6},  {"A02", -1}, {"A03", -1},         {"A04", -1},
-               {"A05", 7},  {"A06", -2147483647 - 1},        {"A07", -1},
-               {"A08", -1}};
+  } cases[] = {{"A01", 6},  {"A02", -1}, {"A03", -1},
+               {"A04", -1}, {"A05", 7},  {"A06", -2147483647 - 1},
+               {"A07", -1}, {"A08", -1}};
   for (const auto& test : cases) {
     int32_t value = 0;
     EXPECT_TRUE(ListValue(icd, test.code, value)) << test.code;
@@ -251,13 +237,17 @@ TEST(ReferenceDataErrors, DanglingNamesRaiseTheThreeLoadErrors) {
     Edit edit;
     std::string error;
   } cases[] = {
-      {"list", {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
+      {"list",
+       {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
        "InputRules - Rule list missing from list database"},
-      {"trigger-rules", {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,NoSuchSet,H,,Gate1,,\n"},
+      {"trigger-rules",
+       {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,NoSuchSet,H,,Gate1,,\n"},
        triggerError},
-      {"trigger-gate", {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,Window,H,,NoSuchSet,,\n"},
+      {"trigger-gate",
+       {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,Window,H,,NoSuchSet,,\n"},
        triggerError},
-      {"combination", {"Combination.csv", "Header\nP05,NoSuchSet,P94\n"},
+      {"combination",
+       {"Combination.csv", "Header\nP05,NoSuchSet,P94\n"},
        "ImportCombination - Rule missing from table"},
   };
   for (const auto& test : cases) {
@@ -286,8 +276,8 @@ TEST(ReferenceDataLoad, EveryLoaderRunsAndEachFailureIsNamed) {
   fs::remove(withoutLists + "Trimpoint.csv.enc");
   std::string failure;
   EXPECT_FALSE(data.Load(withoutLists, kDefaultReferenceDataKey, &failure));
-  EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " +
-                         withoutLists + "Trimpoint.csv.enc");
+  EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " + withoutLists +
+                         "Trimpoint.csv.enc");
   EXPECT_TRUE(data.ruleSets.empty()) << "a failed load changes no table";
 }
 
@@ -298,9 +288,10 @@ TEST(ReferenceDataLoad, AFailedReloadLeavesThePreviousTablesInPlace) {
   const TriggerGroups* groups = data.FindTriggerGroups("S1", "ICD", "A01");
   std::string failure;
   EXPECT_FALSE(data.Load("/nonexistent/", kDefaultReferenceDataKey, &failure));
-  EXPECT_THROW(data.Load(Variant("reload", {{"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true}}),
-                         kDefaultReferenceDataKey),
-               ReferenceDataError);
+  EXPECT_THROW(
+      data.Load(Variant("reload", {{"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true}}),
+                kDefaultReferenceDataKey),
+      ReferenceDataError);
   EXPECT_EQ(data.FindList("ICD"), icd);
   EXPECT_EQ(data.FindTriggerGroups("S1", "ICD", "A01"), groups);
   EXPECT_EQ(data.FindRuleSet("Window")->front().list, icd);
