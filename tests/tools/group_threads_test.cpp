@@ -89,6 +89,11 @@ TEST(GroupThreadsTest, OneAndEightThreadsWriteTheSameOutput) {
   }
 }
 
+// Address space randomisation is switched off for the sanitized program: some kernels randomise
+// more bits than ThreadSanitizer's memory layout allows.
+constexpr const char* kTsanLauncher =
+    "TSAN_OPTIONS='halt_on_error=1 exitcode=66' setarch \"$(uname -m)\" -R ";
+
 // Builds the plug-in and the command with -fsanitize=thread into the test work area (kept between
 // runs, so only the first run compiles everything) and groups every method on 8 threads.
 TEST(GroupThreadsTest, ThreadSanitizerSeesNoRaceWhileGroupingOnEightThreads) {
@@ -109,8 +114,7 @@ TEST(GroupThreadsTest, ThreadSanitizerSeesNoRaceWhileGroupingOnEightThreads) {
   const std::string folder = FreshWorkFolder("group-tsan");
   for (const char* method : kMethods) {
     const std::string input = RepeatedActivity(Lower(method), 20, folder);
-    const int status = Group(build + "/veltra", method, input, 8, "tsan",
-                             "TSAN_OPTIONS='halt_on_error=1 exitcode=66' ");
+    const int status = Group(build + "/veltra", method, input, 8, "tsan", kTsanLauncher);
     const std::string report = ReadFile(input + ".tsan.log");
     EXPECT_NE(status, 66) << method << ":\n" << report;
     EXPECT_EQ(report.find("ThreadSanitizer"), std::string::npos) << method << ":\n" << report;
