@@ -46,6 +46,7 @@ void BatchSummary::CountEpisodeHrg(std::string_view hrg) {
 void BatchSummary::CountSpellHrg(std::string_view hrg) {
   ++spellsWithHrg;
   if (IsErrorHrg(hrg)) ++spellsErrorHrg;
+  ++spellHrgs[std::string(hrg)];
 }
 
 void BatchSummary::CountError(std::string_view field, std::string_view message) {
@@ -63,6 +64,7 @@ void BatchSummary::Merge(const BatchSummary& other) {
   spellsWithHrg += other.spellsWithHrg;
   spellsErrorHrg += other.spellsErrorHrg;
   for (const auto& [hrg, count] : other.hrgs) hrgs[hrg] += count;
+  for (const auto& [hrg, count] : other.spellHrgs) spellHrgs[hrg] += count;
   for (const auto& [error, count] : other.errors) errors[error] += count;
 }
 
@@ -81,6 +83,7 @@ void BatchSummary::Print(std::FILE* out, double seconds) const {
                  Percent(spellsErrorHrg, spellsWithHrg));
   }
   PrintTop(out, "most frequent HRGs (episodes)", hrgs, episodesWithHrg);
+  PrintTop(out, "most frequent HRGs (spells)", spellHrgs, spellsWithHrg);
   uint64_t errorTotal = 0;
   for (const auto& entry : errors) errorTotal += entry.second;
   PrintTop(out, "most frequent errors", errors, errorTotal);

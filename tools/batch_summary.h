@@ -19,8 +19,9 @@ struct BatchSummary {
   uint64_t episodesErrorHrg = 0;
   uint64_t spellsWithHrg = 0;
   uint64_t spellsErrorHrg = 0;
-  std::unordered_map<std::string, uint64_t> hrgs;    // episode HRGs
-  std::unordered_map<std::string, uint64_t> errors;  // "Field: Message"
+  std::unordered_map<std::string, uint64_t> hrgs;       // episode HRGs
+  std::unordered_map<std::string, uint64_t> spellHrgs;  // spell HRGs, where the method has them
+  std::unordered_map<std::string, uint64_t> errors;     // "Field: Message"
 
   void CountEpisodeHrg(std::string_view hrg);
   void CountSpellHrg(std::string_view hrg);
