@@ -3,6 +3,7 @@
 // tables nor the samples can rot unnoticed.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -18,7 +19,8 @@ const char* const kSampleFiles[] = {"apc", "acc", "pcc", "ncc", "nac", "em", "nr
 
 std::string DemoFolder() {
   static const std::string folder =
-      testing::EncipherFolder(std::string(testing::SourceDir()) + "/data/demo/reference", "demo");
+      testing::EncipherFolder(std::string(testing::SourceDir()) + "/data/demo/reference",
+                              "demo-" + std::to_string(getpid()));
   return folder;
 }
 
@@ -179,7 +181,8 @@ TEST(DemoTable, PrintsOneLinePerRecordWithEpisodeRunsAndErrors) {
   const std::string tool = Quoted(testing::ToolPath());
   const std::string requests =
       Quoted(std::string(testing::SourceDir()) + "/data/demo/activity/pcc.jsonl");
-  const std::string replies = Quoted(testing::FreshWorkFolder("demo-table") + "replies.jsonl");
+  const std::string replies =
+      Quoted(testing::FreshWorkFolder("demo-table-" + std::to_string(getpid())) + "replies.jsonl");
   ASSERT_EQ(testing::RunCommand(tool + " process --data " + Quoted(DemoFolder()) + " < " +
                                 requests + " > " + replies),
             0);
