@@ -98,32 +98,33 @@ std::string GroupCommandTest::folder_;
 int GroupCommandTest::runs_ = 0;
 
 // The admitted care activity with "Diagnosis" as numbered columns and "Procedure" as one column,
-// the other way round from the fixture.
+// the other way round from the fixture (whose "Procedure_N" columns come in a block).
 std::string SwapMultiValuedForms(const std::string& csv) {
-  std::vector<CsvRow> rows = ParseCsv(csv);
+  const std::vector<CsvRow> rows = ParseCsv(csv);
+  const CsvRow& header = rows.front();
   std::vector<CsvRow> swapped;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  for (const CsvRow& row : rows) {
+    const bool isHeader = &row == &header;
     CsvRow out;
-    std::string procedures;
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      const std::string& name = rows[0][c];
-      const std::string& cell = rows[r][c];
-      if (name == "Diagnosis") {
-        std::vector<std::string> values;
-        std::stringstream split(cell);
-        for (std::string value; std::getline(split, value, ';');) values.push_back(value);
-        values.resize(3);
-        for (int i = 0; i < 3; ++i)
-          out.push_back(r == 0 ? "Diagnosis_" + std::to_string(i + 1) : values[i]);
-      } else if (name.rfind("Procedure_", 0) == 0) {
-        if (r == 0) {
-          if (name == "Procedure_1") out.push_back("Procedure");
-          continue;
+    std::vector<std::string> procedures;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (header[c] == "Diagnosis") {
+        std::vector<std::string> values(3);
+        std::stringstream split(row[c]);
+        for (std::string& value : values) std::getline(split, value, ';');
+        for (int i = 0; i < 3; ++i) {
+          out.push_back(isHeader ? "Diagnosis_" + std::to_string(i + 1) : values[i]);
         }
-        procedures += (name == "Procedure_1" ? "" : ";") + cell;
-        if (name == "Procedure_4") out.push_back(procedures);
+      } else if (header[c].rfind("Procedure_", 0) == 0) {
+        procedures.push_back(row[c]);
+        if (c + 1 < row.size() && header[c + 1].rfind("Procedure_", 0) == 0) continue;
+        std::string joined = isHeader ? "Procedure" : "";
+        for (std::size_t i = 0; !isHeader && i < procedures.size(); ++i) {
+          joined += (i == 0 ? "" : ";") + procedures[i];
+        }
+        out.push_back(joined);
       } else {
-        out.push_back(cell);
+        out.push_back(row[c]);
       }
     }
     swapped.push_back(out);
@@ -138,10 +139,10 @@ TEST_F(GroupCommandTest, BothFormsOfMultiValuedItemsGroupAlike) {
   const GroupRun first = Group("APC", numberedProcedures);
   const GroupRun second = Group("APC", numberedDiagnoses);
   EXPECT_EQ(first.status, 0) << first.log;
-  EXPECT_EQ(first.rows.size(), 18u);
+  EXPECT_EQ(first.rows.size(), 20u);
   EXPECT_EQ(first.output, second.output);
   EXPECT_EQ(first.errors, second.errors);
-  EXPECT_EQ(first.Cell(2, "DGVP"), "H011");
+  EXPECT_EQ(first.Cell(2, "DGVP"), "D111");
 }
 
 TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
@@ -154,8 +155,8 @@ TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
   ASSERT_EQ(run.rows.size(), 3u) << run.output;
   EXPECT_EQ(run.rows[0],
             (CsvRow{"Ward", "Note, free", "SpellId", "Id", "Success", "HRG", "Errors"}));
-  EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "LD01A", "0"}));
-  EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "LD05A", "0"}));
+  EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "ZR01A", "0"}));
+  EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "ZR05A", "0"}));
   EXPECT_EQ(run.log.find("veltra group:"), std::string::npos) << run.log;
 }
 
@@ -201,10 +202,10 @@ TEST_F(GroupCommandTest, BadInputIsReportedByLineAndTheRestIsGrouped) {
     EXPECT_NE(run.log.find(message), std::string::npos) << message << "\nin:\n" << run.log;
   }
   ASSERT_EQ(run.rows.size(), 5u) << run.output;
-  EXPECT_EQ(run.rows[1], (CsvRow{"x", "A", "1", "true", "LD01A", "0"}));
+  EXPECT_EQ(run.rows[1], (CsvRow{"x", "A", "1", "true", "ZR01A", "0"}));
   EXPECT_EQ(run.rows[2], (CsvRow{"x", "C", "1", "false", "", "1"}));
   EXPECT_EQ(run.rows[3], (CsvRow{"x", "C", "2", "false", "", "1"}));
-  EXPECT_EQ(run.rows[4], (CsvRow{"x", "E", "1", "true", "LD05A", "0"}));
+  EXPECT_EQ(run.rows[4], (CsvRow{"x", "E", "1", "true", "ZR05A", "0"}));
   EXPECT_NE(run.errors.find("C,2,spell,SpellId,Spell has more episodes than the method takes,C,\n"),
             std::string::npos)
       << run.errors;
@@ -232,8 +233,8 @@ TEST_F(GroupCommandTest, ErrorsFileListsSpellAndEpisodeErrors) {
   EXPECT_NE(run.errors.find("APC-INCONSISTENT-SEX,,spell,SEX,is inconsistent in spell,,\n"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.log.find("grouped 14 spells with 17 episodes"), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("spells with an HRG ending in UZ01Z: 4 of 14 (28.6%)"), std::string::npos)
+  EXPECT_NE(run.log.find("grouped 16 spells with 19 episodes"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("spells with an HRG ending in UZ01Z: 5 of 16 (31.2%)"), std::string::npos)
       << run.log;
 }
 
