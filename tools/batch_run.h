@@ -21,7 +21,7 @@ struct BatchOptions {
 };
 
 // Requires: the plug-in has been prepared. Returns the exit code: 0 when every row was grouped,
-// 1 when some rows could not be (or the run could not start at all).
+// 1 when some rows could not be, the output could not be written, or the run could not start.
 int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FILE* messages);
 
 }  // namespace veltra::tool
