@@ -1,7 +1,6 @@
 // Loading of the seven reference files into the tables of ReferenceData, in their fixed order.
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,10 +45,6 @@ bool ToWholeNumber(std::string_view text, int32_t& value) {
   value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                    : static_cast<int32_t>(magnitude);
   return true;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 // The rule type a RuleDefs name stands for, the name compared ignoring the case of ASCII letters;
@@ -185,7 +180,7 @@ bool Loader::Triggers() {
     if (hrg.empty()) continue;
     const RuleSet* rules = RuleSetOrThrow(reader_.field(3), kTriggerRuleMissing);
     const RuleSet* gate = RuleSetOrThrow(reader_.field(6), kTriggerRuleMissing);
-    const bool asProcedure = (StartsWith(stage, "Core") || StartsWith(stage, "URad")) &&
+    const bool asProcedure = (stage.starts_with("Core") || stage.starts_with("URad")) &&
                              reader_.field(1) == "Combination";
     const std::string& codeType = asProcedure ? std::string("OPCS") : reader_.field(1);
     TriggerGroups& groups = data_.triggers[stage][codeType][reader_.field(2)];
@@ -215,7 +210,7 @@ bool Loader::Codes() {
   if (!Open(kCodeFile, kPlainDialect)) return false;
   while (reader_.ReadRow() == 4) {
     if (reader_.field(0) == "HRG6" && reader_.field(1) == "40" &&
-        StartsWith(reader_.field(2), "UZ")) {
+        reader_.field(2).starts_with("UZ")) {
       data_.codeDescriptions[reader_.field(2)] = reader_.field(3);
     }
   }
