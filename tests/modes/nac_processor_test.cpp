@@ -259,7 +259,9 @@ TEST(NACProcessorPartlyInitialised, GroupsEveryAttendanceAsUZ01ZWithoutAnInterna
   EXPECT_FALSE(outcome.spellSuccess());
   EXPECT_FALSE(outcome.reply.HasMember("Errors"));  // Group did not fail
   // Field lists are those of an earlier successful Initialise, if any.
-  if (outcome.episode->HasMember("HRG")) EXPECT_EQ(outcome.Item("HRG"), "UZ01Z");
+  if (outcome.episode->HasMember("HRG")) {
+    EXPECT_EQ(outcome.Item("HRG"), "UZ01Z");
+  }
 }
 
 TEST(NACProcessor, NeverInitialisedRefusesEverySpell) {
