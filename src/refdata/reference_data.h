@@ -116,7 +116,7 @@ class ReferenceData {
   // are joined with "; "); it never holds the key. Throws ReferenceDataError for a dangling list
   // or rule set name. The tables change only when all seven files loaded: after a false result or
   // an error they hold what they held before, so references into a previous load stay valid.
-  // Requires: a non-empty key.
+  // An empty key is refused (false) before any file is opened.
   bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr);
 
   // Lookups by exact text; null when absent. None of them inserts.

@@ -259,6 +259,10 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key, std::s
   // Loaded into fresh tables and taken over only when every file loaded, so that a failed reload
   // leaves the tables (and every reference into them) as they were. Moving the tables keeps the
   // addresses of their entries.
+  if (key.empty()) {
+    if (failure) *failure = "the reference data key is empty";
+    return false;
+  }
   ReferenceData fresh;
   Loader loader(fresh, folder, key);
   bool loaded = loader.ValidationLists();

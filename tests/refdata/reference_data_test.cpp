@@ -275,6 +275,8 @@ TEST(ReferenceDataLoad, EveryLoaderRunsAndEachFailureIsNamed) {
   fs::remove(withoutLists + "Lists.csv.enc");
   fs::remove(withoutLists + "Trimpoint.csv.enc");
   std::string failure;
+  EXPECT_FALSE(data.Load(withoutLists, "", &failure));
+  EXPECT_EQ(failure, "the reference data key is empty");
   EXPECT_FALSE(data.Load(withoutLists, kDefaultReferenceDataKey, &failure));
   EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " + withoutLists +
                          "Trimpoint.csv.enc");
