@@ -186,12 +186,13 @@ void AddDirection(CLI::App& refdata, CommandContext& context, Direction directio
                : "Decipher the seven tables SRC/X.csv.enc into DST/X.csv; the zero bytes that "
                  "pad the last block are removed");
   auto options = std::make_shared<RefdataOptions>();
-  command->add_option("source", options->source, "Folder holding the seven tables")->required();
-  command->add_option("target", options->target, "Folder to write into (created if absent)")
+  command->add_option("SRC", options->source, "Folder holding the seven tables")->required();
+  command->add_option("DST", options->target, "Folder to write into (created if absent)")
       ->required();
   command->add_flag("--force", options->force, "Overwrite files that already exist");
   command->footer("The key is the one the plug-in uses: the environment variable " +
-                  std::string(kReferenceDataKeyVariable) + " when set, else the shipped default.");
+                  std::string(kReferenceDataKeyVariable) +
+                  " when set, else the shipped default.\n");
   command->callback(
       [&context, options, direction] { context.exitCode = RunRefdata(direction, *options); });
 }
