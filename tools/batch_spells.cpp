@@ -16,7 +16,9 @@ SpellAssembler::SpellAssembler(const BatchLayout& layout, const std::string& met
 void SpellAssembler::Add(uint64_t line, CsvRow&& cells) {
   std::string spellId =
       layout_.spellIdColumn ? cells[*layout_.spellIdColumn] : std::to_string(spellNumber_ + 1);
-  if (!inSpell_ || !layout_.spellIdColumn || spellId != spell_.spellId) {
+  // A blank "SpellId" joins nothing: such a row is a spell of its own, not part of its neighbours'.
+  const bool joinsBySpellId = layout_.spellIdColumn && !spellId.empty();
+  if (!inSpell_ || !joinsBySpellId || spellId != spell_.spellId) {
     EndSpell();
     inSpell_ = true;
     ++spellNumber_;

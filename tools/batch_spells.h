@@ -1,6 +1,6 @@
 // Turns the rows of an activity CSV into spells and hands them on in chunks of bounded size.
-// Consecutive rows with the same "SpellId" form one spell; without that column every row is a
-// spell of its own, numbered from 1. A spell with more rows than the method takes is not grouped:
+// Consecutive rows with the same "SpellId" form one spell; a row whose "SpellId" is blank is a
+// spell of its own, and without that column every row is a spell of its own, numbered from 1. A spell with more rows than the method takes is not grouped:
 // its rows are passed on marked as refused (in several pieces when it is long, so memory stays
 // bounded) and one message names its lines.
 #pragma once

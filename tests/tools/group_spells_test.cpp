@@ -51,6 +51,13 @@ TEST(GroupSpellsTest, ConsecutiveRowsWithOneSpellIdFormOneSpell) {
   EXPECT_TRUE(collected.notes.empty());
 }
 
+TEST(GroupSpellsTest, RowsWithABlankSpellIdAreNotJoined) {
+  const Collected collected =
+      Assemble(LayoutWithSpellId(true), 3, 100, {"a", "", "", "a", "a", ""});
+  EXPECT_EQ(collected.chunks, "a:1 :1 :1 a:2 :1 ");
+  EXPECT_TRUE(collected.notes.empty());
+}
+
 TEST(GroupSpellsTest, WithoutSpellIdEveryRowIsASpellNumberedFromOne) {
   const Collected collected = Assemble(LayoutWithSpellId(false), 3, 2, {"a", "a", "a"});
   EXPECT_EQ(collected.chunks, "1:1 2:1 |3:1 ");
