@@ -4,7 +4,8 @@
 //
 // Reading through Item()/Array() creates the item empty when it is absent (a subscript read);
 // Find*() only looks and never creates. InsertItem() sets a value only when the item is absent;
-// SetItem() always overwrites.
+// SetItem() always overwrites. A reference to an item's value stays valid while other items are
+// added or changed (grouping code keeps such references across rule evaluation).
 #pragma once
 
 #include <map>
