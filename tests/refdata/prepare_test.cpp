@@ -151,5 +151,18 @@ TEST_F(PrepareTest, FilesThatCannotBeOpenedAreNamed) {
       << LastError();
 }
 
+TEST_F(PrepareTest, AFailedReloadKeepsThePreparedMethodsWorking) {
+  ASSERT_TRUE(CS_Prepare(testing::EncipheredFixture("group-all").c_str())) << LastError();
+  const std::string request =
+      R"({"Group":"APC","Spell":{"Episodes":[{"Diagnosis":["A011"],"Procedure":["P100"]}]}})";
+  const std::string before = testing::ProcessRequest(request);
+  const std::string failing =
+      testing::Variant("refdata-tables", "prepare-reload",
+                       {{"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,Window,H,,Nope,,\n"}});
+  EXPECT_FALSE(CS_Prepare(failing.c_str()));
+  EXPECT_FALSE(CS_Prepare("/nonexistent/"));
+  EXPECT_EQ(testing::ProcessRequest(request), before);
+}
+
 }  // namespace
 }  // namespace veltra
