@@ -4,7 +4,7 @@
 // and writes a reply of the same size and shape (the real reply, parsed once beforehand) through
 // the same reply buffer. "apc87" is the largest admitted care spell a request may carry: 87
 // episodes of 24 procedures and 20 diagnoses each. Settings (environment): VELTRA_BENCH_RECORDS
-// (requests per method, default 5000), VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5).
+// (requests per method, default 10000), VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5).
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
@@ -87,8 +87,9 @@ void Summarise(const std::vector<MethodWork>& methods,
     const double ratio = grouping > 0 ? floor / grouping : 0;
     const double share = 100.0 * static_cast<double>(work.grouped) /
                          static_cast<double>(work.requests.size());
-    rows.Add("| Grouping " + work.name + " (" + std::to_string(work.requests.size()) +
-             " requests, " + Fixed(share, 0) + "% grouped, " +
+    const std::size_t count = work.requests.size();
+    rows.Add("| Grouping " + work.name + " (" + std::to_string(count) +
+             (count == 1 ? " request, " : " requests, ") + Fixed(share, 0) + "% grouped, " +
              Fixed(static_cast<double>(work.replyBytes) / work.requests.size(), 0) +
              " reply bytes each) | " + Fixed(grouping, 0) + " requests/s | floor " +
              Fixed(floor, 0) + " requests/s | " + Fixed(ratio, 2) + "x floor | at most " +
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
                  data.c_str(), CS_LastError());
     return 1;
   }
-  const auto limit = static_cast<std::size_t>(veltra::bench::NumberSetting("VELTRA_BENCH_RECORDS", 5000));
+  const auto limit = static_cast<std::size_t>(veltra::bench::NumberSetting("VELTRA_BENCH_RECORDS", 10000));
   const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
   std::vector<MethodWork> methods;
   methods.reserve(std::size(kMethods));
