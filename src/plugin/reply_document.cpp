@@ -5,14 +5,6 @@
 namespace veltra {
 namespace {
 
-void WriteText(ReplyWriter& writer, std::string_view text) {
-  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-void WriteKey(ReplyWriter& writer, std::string_view key) {
-  writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-}
-
 void WriteItem(ReplyWriter& writer, const DataRecord& record, std::string_view name) {
   switch (FieldTypeOf(name)) {
     case FieldType::kSingle:

@@ -4,16 +4,14 @@
 // the table lacks is never written, an absent item is skipped.
 #pragma once
 
-#include <rapidjson/writer.h>
-
 #include "modes/mode_processor.h"
-#include "plugin/reply_buffer.h"
+#include "plugin/json_writer.h"
 #include "plugin/request_document.h"
 #include "records/spell_record.h"
 
 namespace veltra {
 
-using ReplyWriter = rapidjson::Writer<ReplyBuffer>;
+using ReplyWriter = JsonWriter;
 
 // `mode` is the method found for the request (null when none); `grouped` whether its Group
 // returned true.

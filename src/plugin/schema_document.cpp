@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::string_view kMethodOrder[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
 
-void WriteText(SchemaWriter& writer, std::string_view text) {
-  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-void WriteKey(SchemaWriter& writer, std::string_view key) {
-  writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-}
-
 void WriteMember(SchemaWriter& writer, std::string_view key, std::string_view text) {
   WriteKey(writer, key);
   WriteText(writer, text);

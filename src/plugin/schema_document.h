@@ -5,14 +5,12 @@
 // document depends only on the registry and the field dictionary, so it is the same on every call.
 #pragma once
 
-#include <rapidjson/writer.h>
-
+#include "plugin/json_writer.h"
 #include "plugin/processor.h"
-#include "plugin/reply_buffer.h"
 
 namespace veltra {
 
-using SchemaWriter = rapidjson::Writer<ReplyBuffer>;
+using SchemaWriter = JsonWriter;
 
 void WriteSchema(SchemaWriter& writer, const ModeRegistry& modes);
 
