@@ -40,11 +40,13 @@ int main(int argc, char** argv) {
       veltra::bench::WriteScaleReference(base, out / "reference", seed, std::cout);
   if (codes.diagnoses.empty()) {
     std::cerr << "gen_scale_data: cannot read the base tables in " << base << " or write "
-              << out / "reference" << "\n";
+              << out / "reference"
+              << "\n";
     return 1;
   }
   if (!veltra::bench::WriteScaleActivity(codes, out / "activity", records, seed + 1, std::cout)) {
-    std::cerr << "gen_scale_data: cannot write " << out / "activity" << "\n";
+    std::cerr << "gen_scale_data: cannot write " << out / "activity"
+              << "\n";
     return 1;
   }
   return 0;

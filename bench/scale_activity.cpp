@@ -127,8 +127,10 @@ std::vector<std::string> ActivityWriter::Procedures(int count) {
       values.push_back(first);
       values.push_back(second);
     } else {
-      values.push_back(codes_.procedures[random_.Skewed(static_cast<uint32_t>(codes_.procedures.size()))]);
-      if (random_.Chance(8) && !codes_.approaches.empty()) values.push_back(random_.Pick(codes_.approaches));
+      values.push_back(
+          codes_.procedures[random_.Skewed(static_cast<uint32_t>(codes_.procedures.size()))]);
+      if (random_.Chance(8) && !codes_.approaches.empty())
+        values.push_back(random_.Pick(codes_.approaches));
       if (random_.Chance(5) && !codes_.sites.empty()) values.push_back(random_.Pick(codes_.sites));
     }
   }
@@ -169,7 +171,9 @@ void ActivityWriter::AdmittedSpell(std::string& out, int number) {
     const std::string& specialty = random_.Pick(kSpecialties);
     request.Item("MAINSPEF", specialty);
     request.Item("TRETSPEF", specialty);
-    const int duration = dayCase ? 0 : random_.Chance(5) ? random_.Between(20, 120) : random_.Between(0, 12);
+    const int duration = dayCase             ? 0
+                         : random_.Chance(5) ? random_.Between(20, 120)
+                                             : random_.Between(0, 12);
     request.Item("EpiDur", std::to_string(duration));
     request.Array("Diagnosis", Diagnoses(1 + random_.Skewed(12)));
     request.Array("Procedure", Procedures(random_.Chance(40) ? 0 : 1 + random_.Skewed(8)));
@@ -255,7 +259,8 @@ void ActivityWriter::NeonatalCriticalCare(std::string& out, int number) {
   const std::string discharge = DateText(start + days - 1);
   const int born = random_.Between(0, 20);
   const std::string gestation = std::to_string(random_.Between(24, 42));
-  const std::string weight = std::to_string(random_.Between(1, 4)) + "." + std::to_string(random_.Below(10));
+  const std::string weight =
+      std::to_string(random_.Between(1, 4)) + "." + std::to_string(random_.Below(10));
   const std::string unit = random_.Chance(60) ? "01" : "02";
   for (int day = 0; day < days; ++day) {
     request.BeginEpisode();
@@ -294,7 +299,8 @@ void ActivityWriter::Emergency(std::string& out, int number) {
   static const std::vector<std::string> kPatientGroups = {"10", "20", "30", "40", "50", "60", "70"};
   auto some = [this](const std::vector<std::string>& pool) {
     std::vector<std::string> values;
-    for (int count = random_.Between(1, 3); count > 0; --count) values.push_back(random_.Pick(pool));
+    for (int count = random_.Between(1, 3); count > 0; --count)
+      values.push_back(random_.Pick(pool));
     return values;
   };
   RequestText request(out);
@@ -318,7 +324,8 @@ void ActivityWriter::Renal(std::string& out, int number) {
   request.Item("RenalMod", random_.Pick(kModalities));
   request.Item("RenalSite", random_.Pick(kSitesOfCare));
   request.Item("RenalAccess", random_.Pick(kAccess));
-  for (const char* virus : {"HBV", "HCV", "HIV"}) request.Item(virus, random_.Chance(3) ? "POS" : "NEG");
+  for (const char* virus : {"HBV", "HCV", "HIV"})
+    request.Item(virus, random_.Chance(3) ? "POS" : "NEG");
   request.Item("Age", std::to_string(random_.Between(18, 95)));
   request.EndEpisode();
   request.End();
@@ -330,9 +337,12 @@ bool WriteScaleActivity(const ScaleCodes& codes, const fs::path& out, int record
                         std::ostream& summary) {
   using Generate = void (ActivityWriter::*)(std::string&, int);
   const std::pair<const char*, Generate> methods[] = {
-      {"apc", &ActivityWriter::AdmittedSpell},         {"acc", &ActivityWriter::AdultCriticalCare},
-      {"pcc", &ActivityWriter::PaediatricCriticalCare}, {"ncc", &ActivityWriter::NeonatalCriticalCare},
-      {"nac", &ActivityWriter::NonAdmitted},            {"em", &ActivityWriter::Emergency},
+      {"apc", &ActivityWriter::AdmittedSpell},
+      {"acc", &ActivityWriter::AdultCriticalCare},
+      {"pcc", &ActivityWriter::PaediatricCriticalCare},
+      {"ncc", &ActivityWriter::NeonatalCriticalCare},
+      {"nac", &ActivityWriter::NonAdmitted},
+      {"em", &ActivityWriter::Emergency},
       {"nrd", &ActivityWriter::Renal}};
   fs::create_directories(out);
   ActivityWriter writer(codes, seed);

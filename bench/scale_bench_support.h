@@ -30,6 +30,12 @@ inline double NumberSetting(const char* name, double fallback) {
   return text.empty() ? fallback : std::atof(text.c_str());
 }
 
+// How often each benchmark runs (VELTRA_BENCH_REPETITIONS, default 3); the median counts.
+inline int Repetitions() {
+  const double repetitions = NumberSetting("VELTRA_BENCH_REPETITIONS", 3);
+  return repetitions >= 1 ? static_cast<int>(repetitions) : 1;
+}
+
 inline std::filesystem::path ScaleFolder() {
   return Setting("VELTRA_SCALE_DIR", std::string(VELTRA_BENCH_WORK) + "/scale");
 }
@@ -56,7 +62,8 @@ inline uint64_t ResidentBytes() {
   return 0;
 }
 
-// Keeps the measured rate (items per second) and time per iteration of every run by name, while
+// Keeps the measured rate (items per second) and time per iteration of every run by name (the
+// median when a run is repeated), while
 // printing the usual console table (without colours: scripts/bench keeps it in a log).
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
@@ -68,14 +75,17 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   CollectingReporter() : ConsoleReporter(OO_None) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the median stands for the run (it is reported after the repetitions).
     for (const Run& run : runs) {
-      Figures& figures = figures_[run.benchmark_name()];
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      Figures& figures = figures_[run.run_name.str()];
       if (auto rate = run.counters.find("items_per_second"); rate != run.counters.end()) {
         figures.itemsPerSecond = rate->second.value;
       }
       if (run.iterations > 0) {
-        figures.secondsPerIteration = run.GetAdjustedRealTime() /
-                                      benchmark::GetTimeUnitMultiplier(run.time_unit);
+        figures.secondsPerIteration =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);

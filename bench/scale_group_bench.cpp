@@ -4,7 +4,8 @@
 // and writes a reply of the same size and shape (the real reply, parsed once beforehand) through
 // the same reply buffer. "apc87" is the largest admitted care spell a request may carry: 87
 // episodes of 24 procedures and 20 diagnoses each. Settings (environment): VELTRA_BENCH_RECORDS
-// (requests per method, default 10000), VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5).
+// (requests per method, default 10000), VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5),
+// VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3; the median counts).
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
@@ -85,8 +86,8 @@ void Summarise(const std::vector<MethodWork>& methods,
     const double grouping = reporter.Find("Group/" + work.name).itemsPerSecond;
     const double floor = reporter.Find("Floor/" + work.name).itemsPerSecond;
     const double ratio = grouping > 0 ? floor / grouping : 0;
-    const double share = 100.0 * static_cast<double>(work.grouped) /
-                         static_cast<double>(work.requests.size());
+    const double share =
+        100.0 * static_cast<double>(work.grouped) / static_cast<double>(work.requests.size());
     const std::size_t count = work.requests.size();
     rows.Add("| Grouping " + work.name + " (" + std::to_string(count) +
              (count == 1 ? " request, " : " requests, ") + Fixed(share, 0) + "% grouped, " +
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
                  data.c_str(), CS_LastError());
     return 1;
   }
-  const auto limit = static_cast<std::size_t>(veltra::bench::NumberSetting("VELTRA_BENCH_RECORDS", 10000));
+  const auto limit =
+      static_cast<std::size_t>(veltra::bench::NumberSetting("VELTRA_BENCH_RECORDS", 10000));
   const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
   std::vector<MethodWork> methods;
   methods.reserve(std::size(kMethods));
@@ -121,8 +123,12 @@ int main(int argc, char** argv) {
     }
   }
   for (const MethodWork& work : methods) {
-    benchmark::RegisterBenchmark(("Group/" + work.name).c_str(), Group, &work)->MinTime(minTime);
-    benchmark::RegisterBenchmark(("Floor/" + work.name).c_str(), Floor, &work)->MinTime(minTime);
+    benchmark::RegisterBenchmark(("Group/" + work.name).c_str(), Group, &work)
+        ->MinTime(minTime)
+        ->Repetitions(veltra::bench::Repetitions());
+    benchmark::RegisterBenchmark(("Floor/" + work.name).c_str(), Floor, &work)
+        ->MinTime(minTime)
+        ->Repetitions(veltra::bench::Repetitions());
   }
   veltra::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

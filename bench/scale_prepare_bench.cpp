@@ -3,7 +3,8 @@
 // only reads and deciphers the same seven files row by row through our reader, with the dialect
 // each table uses, building no table. Before either runs, the first CS_Prepare of the process is
 // measured for memory: the growth of the resident set (VmRSS) against the plaintext size of the
-// seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5).
+// seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5),
+// VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3; the median counts).
 #include <string>
 #include <system_error>
 
@@ -25,11 +26,13 @@ struct TableFile {
   veltra::CsvDialect dialect;
 };
 
-constexpr TableFile kTables[] = {
-    {"ValidationLists.csv", veltra::kPlainDialect}, {"Lists.csv", veltra::kPlainDialect},
-    {"RuleDefs.csv", veltra::kPlainDialect},        {"TriggerAndRulesToHrg.csv", veltra::kHeaderDialect},
-    {"Combination.csv", veltra::kHeaderDialect},    {"Code.csv", veltra::kPlainDialect},
-    {"Trimpoint.csv", veltra::kPlainDialect}};
+constexpr TableFile kTables[] = {{"ValidationLists.csv", veltra::kPlainDialect},
+                                 {"Lists.csv", veltra::kPlainDialect},
+                                 {"RuleDefs.csv", veltra::kPlainDialect},
+                                 {"TriggerAndRulesToHrg.csv", veltra::kHeaderDialect},
+                                 {"Combination.csv", veltra::kHeaderDialect},
+                                 {"Code.csv", veltra::kPlainDialect},
+                                 {"Trimpoint.csv", veltra::kPlainDialect}};
 
 uint64_t PlaintextBytes() {
   uint64_t total = 0;
@@ -85,8 +88,14 @@ int main(int argc, char** argv) {
   const uint64_t plaintext = PlaintextBytes();
 
   const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
-  benchmark::RegisterBenchmark("Prepare", Prepare)->MinTime(minTime)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PrepareFloor", PrepareFloor)->MinTime(minTime)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Prepare", Prepare)
+      ->MinTime(minTime)
+      ->Repetitions(veltra::bench::Repetitions())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PrepareFloor", PrepareFloor)
+      ->MinTime(minTime)
+      ->Repetitions(veltra::bench::Repetitions())
+      ->Unit(benchmark::kMillisecond);
   veltra::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

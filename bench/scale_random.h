@@ -44,13 +44,13 @@ class ScaleRandom {
 
 // Codes the reference generator wrote, by the role the activity gives them.
 struct ScaleCodes {
-  std::vector<std::string> diagnoses;     // all ICD codes with Core1 triggers, popular first
+  std::vector<std::string> diagnoses;      // all ICD codes with Core1 triggers, popular first
   std::vector<std::string> comorbidities;  // the subset in Diag_CC
-  std::vector<std::string> procedures;    // all OPCS codes with Core1 triggers, popular first
-  std::vector<std::string> unbundled;     // procedures with an unbundled HRG
+  std::vector<std::string> procedures;     // all OPCS codes with Core1 triggers, popular first
+  std::vector<std::string> unbundled;      // procedures with an unbundled HRG
   std::vector<std::pair<std::string, std::string>> combinable;  // procedure pairs that combine
-  std::vector<std::string> approaches;    // the base "Approach" qualifiers
-  std::vector<std::string> sites;         // the base "Site" qualifiers
+  std::vector<std::string> approaches;                          // the base "Approach" qualifiers
+  std::vector<std::string> sites;                               // the base "Site" qualifiers
 };
 
 }  // namespace veltra::bench

@@ -20,7 +20,7 @@ constexpr int kListRows = 150000;
 constexpr int kCombinations = 150;
 
 // The unbundled stages of admitted and non-admitted care that take procedure codes.
-constexpr std::string_view kUnbundledStages[] = {"Uassess",  "UChem1", "UChem2", "UDrugs", "URad",
+constexpr std::string_view kUnbundledStages[] = {"Uassess",  "UChem1",   "UChem2", "UDrugs", "URad",
                                                  "URadiot1", "URadiot2", "Urehab", "URenal"};
 
 std::vector<std::string> SplitLine(const std::string& line) {
@@ -117,11 +117,13 @@ class ReferenceWriter {
 };
 
 bool ReferenceWriter::ReadBaseTables(const fs::path& base) {
-  const std::pair<BaseTable*, const char*> files[] = {
-      {&baseValidation_, "ValidationLists.csv"}, {&baseLists_, "Lists.csv"},
-      {&baseRules_, "RuleDefs.csv"},             {&baseTriggers_, "TriggerAndRulesToHrg.csv"},
-      {&baseCombinations_, "Combination.csv"},   {&baseCodes_, "Code.csv"},
-      {&baseTrimpoints_, "Trimpoint.csv"}};
+  const std::pair<BaseTable*, const char*> files[] = {{&baseValidation_, "ValidationLists.csv"},
+                                                      {&baseLists_, "Lists.csv"},
+                                                      {&baseRules_, "RuleDefs.csv"},
+                                                      {&baseTriggers_, "TriggerAndRulesToHrg.csv"},
+                                                      {&baseCombinations_, "Combination.csv"},
+                                                      {&baseCodes_, "Code.csv"},
+                                                      {&baseTrimpoints_, "Trimpoint.csv"}};
   for (const auto& [table, name] : files) {
     *table = ReadBase(base / name);
     if (!table->read) return false;
@@ -203,7 +205,8 @@ void ReferenceWriter::MakeHrgs() {
   }
   allHrgs_ = unbundledHrgs_;
   for (const auto* roots : {&diagnosisRoots_, &procedureRoots_}) {
-    for (const HrgRoot& root : *roots) allHrgs_.insert(allHrgs_.end(), root.splits.begin(), root.splits.end());
+    for (const HrgRoot& root : *roots)
+      allHrgs_.insert(allHrgs_.end(), root.splits.begin(), root.splits.end());
   }
 }
 
@@ -228,7 +231,12 @@ void ReferenceWriter::MakeLists() {
   const int combinationRows = 3 * kCombinations;
   for (int number = 1; lists_.rows + combinationRows < kListRows; ++number) {
     const uint32_t kind = random_.Below(10);
-    RuleList list{kind < 5 ? "GLD" : kind < 9 ? "GLP" : "GLA", kind < 5 ? 'D' : kind < 9 ? 'P' : 'A'};
+    RuleList list{kind < 5   ? "GLD"
+                  : kind < 9 ? "GLP"
+                             : "GLA",
+                  kind < 5   ? 'D'
+                  : kind < 9 ? 'P'
+                             : 'A'};
     list.name += std::to_string(10000 + number).substr(1);
     std::unordered_set<std::string> members;
     const int size = list.kind == 'A' ? random_.Between(10, 60) : random_.Between(40, 124);
@@ -266,9 +274,10 @@ void ReferenceWriter::MakeRuleSets() {
       rules_.Row(name, "DataItemInList", "Procedure", "1", "24", "0", pickList(1));
       procedureRuleSets_.push_back(name);
     } else if (shape < 9) {  // enough comorbidity weight, sometimes with a procedure
-      rules_.Row(name, "SumListValues", "Diagnosis", "2", "24", std::to_string(random_.Between(2, 5)),
-                 "Diag_CC");
-      if (random_.Chance(40)) rules_.Row(name, "DataItemInList", "Procedure", "1", "24", "0", pickList(1));
+      rules_.Row(name, "SumListValues", "Diagnosis", "2", "24",
+                 std::to_string(random_.Between(2, 5)), "Diag_CC");
+      if (random_.Chance(40))
+        rules_.Row(name, "DataItemInList", "Procedure", "1", "24", "0", pickList(1));
       diagnosisRuleSets_.push_back(name);
       procedureRuleSets_.push_back(name);
     } else {  // an age band
@@ -311,7 +320,8 @@ void ReferenceWriter::MakeTriggers() {
     if (!random_.Chance(2)) continue;
     codes_.unbundled.push_back(code);
     const std::string stage(kUnbundledStages[random_.Below(std::size(kUnbundledStages))]);
-    triggers_.Row(stage, "OPCS", code, "ALWAYS", random_.Pick(unbundledHrgs_), "", "ALWAYS", "", "");
+    triggers_.Row(stage, "OPCS", code, "ALWAYS", random_.Pick(unbundledHrgs_), "", "ALWAYS", "",
+                  "");
   }
 }
 
@@ -362,11 +372,13 @@ void ReferenceWriter::Generate() {
 
 bool ReferenceWriter::Write(const fs::path& out, std::ostream& summary) const {
   fs::create_directories(out);
-  const std::pair<const Table*, const char*> files[] = {
-      {&validation_, "ValidationLists.csv"}, {&lists_, "Lists.csv"},
-      {&rules_, "RuleDefs.csv"},             {&triggers_, "TriggerAndRulesToHrg.csv"},
-      {&combinations_, "Combination.csv"},   {&descriptions_, "Code.csv"},
-      {&trimpoints_, "Trimpoint.csv"}};
+  const std::pair<const Table*, const char*> files[] = {{&validation_, "ValidationLists.csv"},
+                                                        {&lists_, "Lists.csv"},
+                                                        {&rules_, "RuleDefs.csv"},
+                                                        {&triggers_, "TriggerAndRulesToHrg.csv"},
+                                                        {&combinations_, "Combination.csv"},
+                                                        {&descriptions_, "Code.csv"},
+                                                        {&trimpoints_, "Trimpoint.csv"}};
   for (const auto& [table, name] : files) {
     std::ofstream file(out / name, std::ios::binary);
     file << table->text;
