@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ constexpr double kFloorRatioTarget = 3.0;
 struct MethodWork {
   std::string name;
   std::vector<std::string> requests;
-  std::vector<rapidjson::Document> replies;  // the real replies, for the floor to write
+  // The real replies, for the floor to write. They share one pool: a pool of its own would give
+  // each reply a 64 KiB chunk, and the floor would stride through gigabytes.
+  std::unique_ptr<rapidjson::Document::AllocatorType> replyPool =
+      std::make_unique<rapidjson::Document::AllocatorType>();
+  std::vector<rapidjson::Document> replies;
   std::size_t replyBytes = 0;
   std::size_t grouped = 0;  // requests whose reply says "Success": true
 };
@@ -44,7 +49,7 @@ bool LoadMethod(MethodWork& work, std::size_t limit) {
     const int32_t length = CS_Process(0, request.c_str(), reply.data(), reply.size());
     if (length <= 0 || static_cast<std::size_t>(length) > reply.size()) return false;
     work.replyBytes += static_cast<std::size_t>(length) - 1;
-    rapidjson::Document& document = work.replies.emplace_back();
+    rapidjson::Document& document = work.replies.emplace_back(work.replyPool.get());
     document.Parse(reply.data());
     if (document.HasParseError()) return false;
     if (document["Success"].IsTrue()) ++work.grouped;
@@ -85,6 +90,7 @@ void Summarise(const std::vector<MethodWork>& methods,
   for (const MethodWork& work : methods) {
     const double grouping = reporter.Find("Group/" + work.name).itemsPerSecond;
     const double floor = reporter.Find("Floor/" + work.name).itemsPerSecond;
+    if (grouping <= 0 && floor <= 0) continue;  // filtered out
     const double ratio = grouping > 0 ? floor / grouping : 0;
     const double share =
         100.0 * static_cast<double>(work.grouped) / static_cast<double>(work.requests.size());
