@@ -59,6 +59,14 @@ struct BaseTable {
   bool read = false;
 };
 
+// Two letters, two digits and a letter.
+bool LooksLikeHrg(std::string_view text) {
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return text.size() == 5 && letter(text[0]) && letter(text[1]) && digit(text[2]) &&
+         digit(text[3]) && letter(text[4]);
+}
+
 BaseTable ReadBase(const fs::path& file) {
   BaseTable table;
   std::ifstream in(file, std::ios::binary);
@@ -106,7 +114,8 @@ class ReferenceWriter {
   ScaleRandom random_;
   BaseTable baseValidation_, baseLists_, baseRules_, baseTriggers_, baseCombinations_, baseCodes_,
       baseTrimpoints_;
-  std::unordered_set<std::string> takenCodes_, takenHrgs_;
+  std::unordered_set<std::string> takenCodes_, takenHrgs_, baseTrimpointHrgs_;
+  std::vector<std::string> baseHrgs_;  // HRGs the base triggers give, in file order
   int baseDiagnoses_ = 0, baseProcedures_ = 0;
   ScaleCodes codes_;
   std::vector<HrgRoot> diagnosisRoots_, procedureRoots_;
@@ -145,10 +154,12 @@ bool ReferenceWriter::ReadBaseTables(const fs::path& base) {
       takenCodes_.insert(fields[2]);
       takenHrgs_.insert(fields[4]);
       takenHrgs_.insert(fields[4].substr(0, 4));
+      if (LooksLikeHrg(fields[4]) && fields[0] != "PBC1") baseHrgs_.push_back(fields[4]);
     }
   }
   for (const std::string& line : baseTrimpoints_.lines) {
     const std::string hrg = SplitLine(line)[0];
+    baseTrimpointHrgs_.insert(hrg);
     takenHrgs_.insert(hrg);
     takenHrgs_.insert(hrg.substr(0, 4));
   }
@@ -348,6 +359,12 @@ void ReferenceWriter::MakeCombinations() {
 void ReferenceWriter::MakeTrimpointsAndDescriptions() {
   CopyBase(trimpoints_, baseTrimpoints_);
   CopyBase(descriptions_, baseCodes_);
+  // Every HRG gets a trimpoint: the base HRGs that have none, then ours.
+  for (const std::string& hrg : baseHrgs_) {
+    if (hrg.rfind("UZ", 0) == 0 || !baseTrimpointHrgs_.insert(hrg).second) continue;
+    trimpoints_.Row(hrg, "Made-up trimpoint", "", std::to_string(random_.Between(2, 60)),
+                    std::to_string(random_.Between(2, 40)), std::to_string(random_.Between(5, 80)));
+  }
   for (const std::string& hrg : allHrgs_) {
     const std::string label = "Made-up group " + hrg;
     descriptions_.Row("HRG6", "40", hrg, label);
