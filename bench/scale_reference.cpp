@@ -181,7 +181,7 @@ void ReferenceWriter::MakeCodes() {
   for (int i = baseDiagnoses_; i < kDiagnosisCodes; ++i) {
     codes_.diagnoses.push_back(NewCode("ABCDEFGHIJKLMNOPQRST", takenDiagnoses));
   }
-  // Procedures keep off the letters of qualifiers (Y, Z), chemotherapy and radiology (U, X).
+  // Procedures leave out I, U, X, Y and Z; either way no code of the base tables is reused.
   std::unordered_set<std::string> takenProcedures = takenCodes_;
   for (int i = baseProcedures_; i < kProcedureCodes; ++i) {
     codes_.procedures.push_back(NewCode("ABCDEFGHJKLMNOPQRSTVW", takenProcedures));
@@ -241,14 +241,9 @@ void ReferenceWriter::MakeLists() {
   // procedures and age bands.
   const int combinationRows = 3 * kCombinations;
   for (int number = 1; lists_.rows + combinationRows < kListRows; ++number) {
-    const uint32_t kind = random_.Below(10);
-    RuleList list{kind < 5   ? "GLD"
-                  : kind < 9 ? "GLP"
-                             : "GLA",
-                  kind < 5   ? 'D'
-                  : kind < 9 ? 'P'
-                             : 'A'};
-    list.name += std::to_string(10000 + number).substr(1);
+    const uint32_t shape = random_.Below(10);
+    const char kind = shape < 5 ? 'D' : shape < 9 ? 'P' : 'A';
+    RuleList list{std::string("GL") + kind + std::to_string(10000 + number).substr(1), kind};
     std::unordered_set<std::string> members;
     const int size = list.kind == 'A' ? random_.Between(10, 60) : random_.Between(40, 124);
     while (static_cast<int>(members.size()) < size && lists_.rows + combinationRows < kListRows) {
