@@ -1,30 +1,12 @@
 #include "records/data_record.h"
 
 namespace veltra {
-namespace {
 
-template <typename Map>
-typename Map::mapped_type& Subscript(Map& map, std::string_view name) {
-  auto position = map.lower_bound(name);
-  if (position == map.end() || position->first != name) {
-    position = map.emplace_hint(position, std::string(name), typename Map::mapped_type{});
-  }
-  return position->second;
-}
+std::string& DataRecord::Item(std::string_view name) { return items[name]; }
 
-}  // namespace
+const std::string* DataRecord::FindItem(std::string_view name) const { return items.Find(name); }
 
-std::string& DataRecord::Item(std::string_view name) { return Subscript(items, name); }
-
-const std::string* DataRecord::FindItem(std::string_view name) const {
-  auto found = items.find(name);
-  return found == items.end() ? nullptr : &found->second;
-}
-
-std::string* DataRecord::FindItem(std::string_view name) {
-  auto found = items.find(name);
-  return found == items.end() ? nullptr : &found->second;
-}
+std::string* DataRecord::FindItem(std::string_view name) { return items.Find(name); }
 
 std::string_view DataRecord::ItemText(std::string_view name) const {
   const std::string* value = FindItem(name);
@@ -36,26 +18,25 @@ void DataRecord::SetItem(std::string_view name, std::string_view value) {
 }
 
 bool DataRecord::InsertItem(std::string_view name, std::string_view value) {
-  auto position = items.lower_bound(name);
-  if (position != items.end() && position->first == name) return false;
-  items.emplace_hint(position, std::string(name), std::string(value));
+  if (HasItem(name)) return false;
+  SetItem(name, value);
   return true;
 }
 
-Values& DataRecord::Array(std::string_view name) { return Subscript(arrays, name); }
+Values& DataRecord::Array(std::string_view name) { return arrays[name]; }
 
-const Values* DataRecord::FindArray(std::string_view name) const {
-  auto found = arrays.find(name);
-  return found == arrays.end() ? nullptr : &found->second;
-}
+const Values* DataRecord::FindArray(std::string_view name) const { return arrays.Find(name); }
 
-Values* DataRecord::FindArray(std::string_view name) {
-  auto found = arrays.find(name);
-  return found == arrays.end() ? nullptr : &found->second;
-}
+Values* DataRecord::FindArray(std::string_view name) { return arrays.Find(name); }
 
 void DataRecord::Append(std::string_view name, std::string_view value) {
   Array(name).emplace_back(value);
+}
+
+bool DataRecord::InsertArray(std::string_view name, const Values& values) {
+  if (HasArray(name)) return false;
+  Array(name) = values;
+  return true;
 }
 
 }  // namespace veltra

@@ -8,18 +8,19 @@
 // added or changed (grouping code keeps such references across rule evaluation).
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/error_entry.h"
+#include "records/item_names.h"
+#include "records/item_store.h"
 
 namespace veltra {
 
 using Values = std::vector<std::string>;
-using ItemMap = std::map<std::string, std::string, std::less<>>;
-using ArrayMap = std::map<std::string, Values, std::less<>>;
+using ItemMap = ItemStore<std::string, kSingleItemSlots, &SingleItemNames>;
+using ArrayMap = ItemStore<Values, kMultiItemSlots, &MultiItemNames>;
 
 struct DataRecord {
   bool success = false;
@@ -44,6 +45,8 @@ struct DataRecord {
   Values* FindArray(std::string_view name);
   bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
   void Append(std::string_view name, std::string_view value);
+  // Sets the multi-valued item only when it is absent; returns whether it did.
+  bool InsertArray(std::string_view name, const Values& values);
 
   void AddError(ErrorEntry entry) { errors.push_back(std::move(entry)); }
 };

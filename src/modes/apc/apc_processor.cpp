@@ -60,7 +60,7 @@ void UpperCaseAll(Values& codes) {
 // "ProcedureOld" keeps the procedures as they stood before any grouping step changed them.
 void KeepOriginalProcedures(DataRecord& episode) {
   const Values& procedures = episode.Array("Procedure");
-  if (!episode.HasArray("ProcedureOld")) episode.arrays.emplace("ProcedureOld", procedures);
+  episode.InsertArray("ProcedureOld", procedures);
 }
 
 // The net duration: the requested duration less the critical care, rehabilitation and SPC days,

@@ -1,0 +1,149 @@
+// The items of one record by name: a map from name to value with the operations of an ordered
+// map that grouping code and tests use ([] creates, find/count/at look, erase, iteration). Names
+// the grouper knows (a NameIndex) live in fixed slots, every other name in an ordered tree, so the
+// common items need no search of a tree and no allocation of their own. A reference to a value
+// stays valid until that item is erased, whatever else is added. Iteration visits the known names
+// in slot order, then the others by name.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "records/item_names.h"
+
+namespace veltra {
+
+template <typename T, std::size_t kSlots, const NameIndex& (*Names)()>
+class ItemStore {
+ public:
+  using Entry = std::pair<std::string_view, const T&>;
+
+  class const_iterator {
+   public:
+    Entry operator*() const {
+      if (slot_ < kSlots) return {Names().Name(static_cast<int>(slot_)), store_->known_[slot_]};
+      return {other_->first, other_->second};
+    }
+    const_iterator& operator++() {
+      if (slot_ < kSlots) {
+        slot_ = store_->NextPresent(slot_ + 1);
+      } else {
+        ++other_;
+      }
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const {
+      return slot_ == other.slot_ && (slot_ < kSlots || other_ == other.other_);
+    }
+
+   private:
+    friend class ItemStore;
+    const ItemStore* store_ = nullptr;
+    std::size_t slot_ = kSlots;
+    typename std::map<std::string, T, std::less<>>::const_iterator other_;
+  };
+
+  ItemStore() = default;
+  ItemStore(std::initializer_list<std::pair<std::string_view, T>> entries) { *this = entries; }
+  ItemStore& operator=(std::initializer_list<std::pair<std::string_view, T>> entries) {
+    clear();
+    for (const auto& [name, value] : entries) (*this)[name] = value;
+    return *this;
+  }
+
+  // The value of `name`, created empty when absent.
+  T& operator[](std::string_view name) {
+    const int slot = Names().Slot(name);
+    if (slot >= 0) {
+      present_.set(static_cast<std::size_t>(slot));
+      return known_[static_cast<std::size_t>(slot)];
+    }
+    auto position = others_.lower_bound(name);
+    if (position == others_.end() || position->first != name) {
+      position = others_.emplace_hint(position, std::string(name), T{});
+    }
+    return position->second;
+  }
+
+  // The value of `name`, or null when absent; creates nothing.
+  T* Find(std::string_view name) {
+    return const_cast<T*>(static_cast<const ItemStore*>(this)->Find(name));
+  }
+  const T* Find(std::string_view name) const {
+    const int slot = Names().Slot(name);
+    if (slot >= 0) {
+      const auto index = static_cast<std::size_t>(slot);
+      return present_.test(index) ? &known_[index] : nullptr;
+    }
+    auto found = others_.find(name);
+    return found == others_.end() ? nullptr : &found->second;
+  }
+
+  std::size_t count(std::string_view name) const { return Find(name) != nullptr ? 1 : 0; }
+  const T& at(std::string_view name) const {
+    const T* value = Find(name);
+    if (value == nullptr) throw std::out_of_range("no item " + std::string(name));
+    return *value;
+  }
+  T& at(std::string_view name) { return const_cast<T&>(static_cast<const ItemStore*>(this)->at(name)); }
+
+  std::size_t erase(std::string_view name) {
+    const int slot = Names().Slot(name);
+    if (slot < 0) {
+      auto found = others_.find(name);
+      if (found == others_.end()) return 0;
+      others_.erase(found);
+      return 1;
+    }
+    const auto index = static_cast<std::size_t>(slot);
+    if (!present_.test(index)) return 0;
+    present_.reset(index);
+    known_[index] = T{};
+    return 1;
+  }
+
+  void clear() {
+    for (std::size_t slot = NextPresent(0); slot < kSlots; slot = NextPresent(slot + 1)) {
+      known_[slot] = T{};
+    }
+    present_.reset();
+    others_.clear();
+  }
+
+  bool empty() const { return present_.none() && others_.empty(); }
+  std::size_t size() const { return present_.count() + others_.size(); }
+
+  const_iterator begin() const {
+    const_iterator position;
+    position.store_ = this;
+    position.slot_ = NextPresent(0);
+    position.other_ = others_.begin();
+    return position;
+  }
+  const_iterator end() const {
+    const_iterator position;
+    position.store_ = this;
+    position.slot_ = kSlots;
+    position.other_ = others_.end();
+    return position;
+  }
+
+ private:
+  std::size_t NextPresent(std::size_t slot) const {
+    while (slot < kSlots && !present_.test(slot)) ++slot;
+    return slot;
+  }
+
+  std::array<T, kSlots> known_{};
+  std::bitset<kSlots> present_;
+  std::map<std::string, T, std::less<>> others_;
+};
+
+}  // namespace veltra
