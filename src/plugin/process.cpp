@@ -10,8 +10,29 @@ namespace {
 
 constexpr uint64_t kMinimumReplyCapacity = 256;
 
+// The parsed request: its values and the parser's stack take their first kilobytes from buffers on
+// the caller's stack, so a request of ordinary size is parsed without touching the heap.
+class RequestDocument {
+ public:
+  using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
+                                              rapidjson::MemoryPoolAllocator<>>;
+  RequestDocument()
+      : valuePool_(valueBuffer_, sizeof(valueBuffer_)),
+        stackPool_(stackBuffer_, sizeof(stackBuffer_)),
+        document_(&valuePool_, sizeof(stackBuffer_) / 2, &stackPool_) {}
+  Document& document() { return document_; }
+
+ private:
+  alignas(8) char valueBuffer_[16 * 1024];
+  alignas(8) char stackBuffer_[4 * 1024];
+  rapidjson::MemoryPoolAllocator<> valuePool_;
+  rapidjson::MemoryPoolAllocator<> stackPool_;
+  Document document_;
+};
+
 int32_t WriteEmptyReply(ReplyBuffer& buffer) {
-  ReplyWriter writer(buffer);
+  ScratchJsonWriter scratch(buffer);
+  ReplyWriter& writer = scratch.writer();
   writer.StartObject();
   writer.EndObject();
   buffer.Finish();
@@ -26,7 +47,8 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
   ReplyBuffer buffer(reply, replyCapacity);
   if (request == nullptr) return WriteEmptyReply(buffer);
 
-  rapidjson::Document document;
+  RequestDocument parsed;
+  RequestDocument::Document& document = parsed.document();
   document.Parse<rapidjson::kParseIterativeFlag>(request);
   GroupingRequest groupingRequest;
   SpellRecord spell;
@@ -47,8 +69,8 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
         "PLUGIN", "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL"));
   }
 
-  ReplyWriter writer(buffer);
-  WriteReply(writer, spell, groupingRequest, mode, grouped);
+  ScratchJsonWriter scratch(buffer);
+  WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
   buffer.Finish();
   return static_cast<int32_t>(buffer.length());
 }

@@ -9,8 +9,8 @@ namespace veltra {
 int32_t Processor::GetSchema(char* buffer, uint64_t capacity) {
   if (buffer == nullptr || capacity == 0) return 0;
   ReplyBuffer out(buffer, capacity);
-  SchemaWriter writer(out);
-  WriteSchema(writer, modes_);
+  ScratchJsonWriter scratch(out);
+  WriteSchema(scratch.writer(), modes_);
   out.Finish();
   return static_cast<int32_t>(out.length());
 }

@@ -19,8 +19,8 @@
 namespace veltra {
 
 using Values = std::vector<std::string>;
-using ItemMap = ItemStore<std::string, kSingleItemSlots, &SingleItemNames>;
-using ArrayMap = ItemStore<Values, kMultiItemSlots, &MultiItemNames>;
+using ItemMap = ItemStore<std::string, kSingleItemSlots, kSingleItemNames>;
+using ArrayMap = ItemStore<Values, kMultiItemSlots, kMultiItemNames>;
 
 struct DataRecord {
   bool success = false;

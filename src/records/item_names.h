@@ -1,36 +1,95 @@
 // The item names the grouper itself knows, each with a fixed slot, so that records can keep these
-// items in place instead of searching a tree of names. One index for single-valued names, one for
-// multi-valued names. Built when the library loads; read-only afterwards, safe from any thread.
+// items in place instead of searching a tree of names: one index for single-valued names, one for
+// multi-valued names. The single-valued names begin with those of the field type table (the first
+// kListedSingleItems slots); the multi-valued names are exactly the table's. The indexes are
+// constants, built at compile time; any number of threads may read them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace veltra {
 
-// A fixed set of names with their slots 0..count-1.
+inline constexpr std::array<std::string_view, 84> kSingleItemNameList = {
+    // The single-valued names of the field type table.
+    "HRG", "ALT_HRG", "GroupingMethodFlag", "DGVP", "Loopback1", "Loopback2", "Loopback3", "Id",
+    "Age", "SEX", "RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "MAINSPEF",
+    "TRETSPEF", "FIRSTATT", "AEPatGroup", "ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD",
+    "DSD", "LSD", "CCL2D", "CCL3D", "CC_Start_Date", "CC_Discharge_Date", "Calc_CC_Days", "Flag",
+    "PCC_CCUF", "PerWt", "PerWtBand", "GestLen", "Age_days", "NCC_CCUF", "CCDate", "DISDATE",
+    "EpiCount", "ADMISORC", "ADMIMETH", "CLASSPAT", "CRITICALCAREDAYS", "DISDEST", "DISMETH",
+    "EpiDur", "REHABILITATIONDAYS", "NEOCARE", "PBC", "SPCDAYS", "SpellReportFlag", "PDiag",
+    "SDiag", "AgeType", "AdmiType", "AdmiTypeNE", "PSSCLASSPAT", "PSSAge", "ReportingEpiDur",
+    "Trimpoint", "ExcessBeddays", "SpellReportingEpiDur", "SpellTrimpoint", "SpellExcessBeddays",
+    "EpiDurV", "EpiDurValue", "SpellEpiDurValue",
+    // Working items of the grouping methods (not in the field type table).
+    "GateTriggerField", "GateTriggerPos", "DiagHRG", "HRG_ERROR", "ProcHRG", "TraumaHRG",
+    "BurnHRG", "ExceptHRG", "DomTraumaProcedure", "DomCC", "PINV", "PTRE"};
+inline constexpr std::size_t kListedSingleItems = 72;
+
+inline constexpr std::array<std::string_view, 14> kMultiItemNameList = {
+    "UnbundledHRG", "Procedure", "ProcedureOld", "CCAC", "RenalBBV", "Treat", "Invest",
+    "ACCDays", "Diagnosis", "DiagnosisCC", "EpiDurArray", "SSC", "SpellSSC", "BP"};
+
+inline constexpr std::size_t kSingleItemSlots = kSingleItemNameList.size();
+inline constexpr std::size_t kMultiItemSlots = kMultiItemNameList.size();
+
+// A fixed set of names with their slots 0..count-1, found by an open-addressing table.
 class NameIndex {
  public:
-  // Slot of `name`, or -1 when the set does not hold it.
-  int Slot(std::string_view name) const;
-  std::string_view Name(int slot) const { return names_[slot]; }
-  std::size_t count() const { return count_; }
+  template <std::size_t kCount>
+  constexpr explicit NameIndex(const std::array<std::string_view, kCount>& names)
+      : names_(names.data()), count_(kCount) {
+    static_assert(kCount < kTableSize / 2);
+    for (short& entry : table_) entry = -1;
+    for (std::size_t slot = 0; slot < kCount; ++slot) {
+      std::size_t bucket = Bucket(names[slot]);
+      while (table_[bucket] >= 0) bucket = (bucket + 1) & (kTableSize - 1);
+      table_[bucket] = static_cast<short>(slot);
+    }
+  }
 
-  NameIndex(const std::string_view* names, std::size_t count);
+  // Slot of `name`, or -1 when the set does not hold it.
+  constexpr int Slot(std::string_view name) const {
+    for (std::size_t bucket = Bucket(name);; bucket = (bucket + 1) & (kTableSize - 1)) {
+      const short slot = table_[bucket];
+      if (slot < 0) return -1;
+      if (SameText(names_[slot], name)) return slot;
+    }
+  }
+
+  constexpr std::string_view Name(int slot) const { return names_[slot]; }
+  constexpr std::size_t count() const { return count_; }
 
  private:
   static constexpr std::size_t kTableSize = 512;  // a power of two, well above the name counts
-  static std::size_t Bucket(std::string_view name);
+
+  static constexpr std::size_t Bucket(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto byte = [&](std::size_t i) -> std::size_t {
+      return static_cast<unsigned char>(name[i]);
+    };
+    std::size_t hash = name.size() * 0x9E37u;
+    hash ^= byte(0) * 0x85EBu + byte(name.size() - 1) * 0xC2B2u + byte(name.size() / 2) * 0x27D4u;
+    if (name.size() > 3) hash += byte(3) * 0x1657u;
+    return (hash ^ (hash >> 9)) & (kTableSize - 1);
+  }
+
+  static constexpr bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
 
   const std::string_view* names_;
   std::size_t count_;
-  short table_[kTableSize];
+  short table_[kTableSize] = {};
 };
 
-inline constexpr std::size_t kSingleItemSlots = 84;
-inline constexpr std::size_t kMultiItemSlots = 14;
-
-const NameIndex& SingleItemNames();
-const NameIndex& MultiItemNames();
+inline constexpr NameIndex kSingleItemNames{kSingleItemNameList};
+inline constexpr NameIndex kMultiItemNames{kMultiItemNameList};
 
 }  // namespace veltra

@@ -20,7 +20,7 @@
 
 namespace veltra {
 
-template <typename T, std::size_t kSlots, const NameIndex& (*Names)()>
+template <typename T, std::size_t kSlots, const NameIndex& kNames>
 class ItemStore {
  public:
   using Entry = std::pair<std::string_view, const T&>;
@@ -28,7 +28,7 @@ class ItemStore {
   class const_iterator {
    public:
     Entry operator*() const {
-      if (slot_ < kSlots) return {Names().Name(static_cast<int>(slot_)), store_->known_[slot_]};
+      if (slot_ < kSlots) return {kNames.Name(static_cast<int>(slot_)), store_->known_[slot_]};
       return {other_->first, other_->second};
     }
     const_iterator& operator++() {
@@ -60,7 +60,7 @@ class ItemStore {
 
   // The value of `name`, created empty when absent.
   T& operator[](std::string_view name) {
-    const int slot = Names().Slot(name);
+    const int slot = kNames.Slot(name);
     if (slot >= 0) {
       present_.set(static_cast<std::size_t>(slot));
       return known_[static_cast<std::size_t>(slot)];
@@ -77,7 +77,7 @@ class ItemStore {
     return const_cast<T*>(static_cast<const ItemStore*>(this)->Find(name));
   }
   const T* Find(std::string_view name) const {
-    const int slot = Names().Slot(name);
+    const int slot = kNames.Slot(name);
     if (slot >= 0) {
       const auto index = static_cast<std::size_t>(slot);
       return present_.test(index) ? &known_[index] : nullptr;
@@ -95,7 +95,7 @@ class ItemStore {
   T& at(std::string_view name) { return const_cast<T&>(static_cast<const ItemStore*>(this)->at(name)); }
 
   std::size_t erase(std::string_view name) {
-    const int slot = Names().Slot(name);
+    const int slot = kNames.Slot(name);
     if (slot < 0) {
       auto found = others_.find(name);
       if (found == others_.end()) return 0;
