@@ -101,7 +101,7 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
       const TriggerGroups* groups = FindCode(pairTriggers_, key);
       TriggerMatch match;
       if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
-      const std::string& candidate = match.entry->hrg;
+      const std::string_view candidate = match.entry->hrg;
       if (hrg.empty() || SortsBefore(candidate, hrg)) {
         hrg = candidate;
         episode.SetItem("PINV", investigation);

@@ -56,7 +56,7 @@ bool SPCUnbundling::AppendMatch(const TriggerGroups* groups, DataRecord& record,
   if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return false;
   matched = true;
   if (match.entry->hrg == "UZ99") return true;
-  std::string value = match.entry->hrg;
+  std::string value(match.entry->hrg);
   value += '*';
   value += UnbundledDayCount(record, "SPCDAYS");
   record.Append("UnbundledHRG", value);

@@ -123,7 +123,7 @@ void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
     }
     record.Append(kUnbundledHRG, kErrorHRG);
   } else if (stage.countsRehabilitationDays) {
-    std::string value = entry.hrg;
+    std::string value(entry.hrg);
     value += '*';
     value += UnbundledDayCount(record, "REHABILITATIONDAYS");
     record.Append(kUnbundledHRG, value);

@@ -1,15 +1,20 @@
 // Everything the grouping methods know about codes, loaded once from the seven enciphered
 // reference files and read-only afterwards. Tables keep stable addresses for their entries: rules
 // point at lists, trigger entries and groups at rule sets, and grouping methods keep references to
-// code maps that they resolve once, when they initialise. A prepared ReferenceData may be read by
-// any number of threads at once.
+// code maps that they resolve once, when they initialise. The codes and HRG texts of the tables
+// are views into the text pool of the ReferenceData that loaded them; the pool's storage never
+// moves, so a moved ReferenceData keeps every text where it was. A prepared ReferenceData may be
+// read by any number of threads at once.
 #pragma once
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <boost/unordered/unordered_map.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +22,8 @@
 
 #include "records/field_types.h"
 #include "records/string_hash.h"
+#include "refdata/packed_text.h"
+#include "refdata/text_pool.h"
 
 namespace veltra {
 
@@ -25,11 +32,15 @@ using FlatTextMap = boost::unordered_flat_map<std::string, Value, StringHash, St
 // Node-based: the address of every value stays valid while the table grows.
 template <typename Value>
 using StableTextMap = boost::unordered_map<std::string, Value, StringHash, StringEqual>;
-using TextSet = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
+// Keyed by views into the text pool (or other storage that outlives the table).
+template <typename Value>
+using FlatViewMap = boost::unordered_flat_map<std::string_view, Value, StringHash, StringEqual>;
+using TextSet = boost::unordered_flat_set<std::string_view, StringHash, StringEqual>;
 
 // Code to value (an amount for the sum rules, a level for the nested rules, a rank for the
-// hierarchies); -1 for a code whose value column was empty or not a whole number.
-using ListMap = FlatTextMap<int32_t>;
+// hierarchies); -1 for a code whose value column was empty or not a whole number. The codes are
+// packed views, 16 bytes a slot, since the lists hold most of the rows of the tables.
+using ListMap = boost::unordered_flat_map<PackedText, int32_t, StringHash, StringEqual>;
 
 enum class RuleType : uint8_t {
   kDataItemInList = 0,
@@ -59,25 +70,27 @@ struct Rule {
 using RuleSet = std::vector<Rule>;
 
 struct TriggerEntry {
-  std::string hrg;
-  std::string errorCode;
-  std::string detail;
+  std::string_view hrg;
+  std::string_view errorCode;
+  std::string_view detail;
   const RuleSet* rules = nullptr;
 };
 
+// Trigger groups and their entries live in blocks owned by the ReferenceData (see
+// AllocateTriggerGroups), one block each for a whole trigger file, and are read through spans.
 struct TriggerGroup {
   const RuleSet* gate = nullptr;
-  std::vector<TriggerEntry> entries;
+  std::span<const TriggerEntry> entries;
 };
 
-using TriggerGroups = std::vector<TriggerGroup>;
+using TriggerGroups = std::span<const TriggerGroup>;
 // Code to the ordered trigger groups of that code, within one stage and code type.
-using CodeMap = FlatTextMap<TriggerGroups>;
+using CodeMap = FlatViewMap<TriggerGroups>;
 // Code type to its code map, within one stage.
 using StageMap = StableTextMap<CodeMap>;
 
 struct TrimpointRecord {
-  std::string hrg;
+  std::string_view hrg;
   int32_t value1 = 0;
   int32_t value2 = 0;
   int32_t value3 = 0;
@@ -106,8 +119,17 @@ class ReferenceData {
   StableTextMap<ListMap> lists;
   StableTextMap<RuleSet> ruleSets;
   StableTextMap<StageMap> triggers;
-  FlatTextMap<std::vector<TriggerEntry>> combinations;
-  FlatTextMap<TrimpointRecord> trimpoints;
+  FlatViewMap<std::vector<TriggerEntry>> combinations;
+  FlatViewMap<TrimpointRecord> trimpoints;
+
+  // A copy of `text` in this object's text pool, for keys and texts of the tables above; it lives
+  // as long as this object (or the object it is moved into).
+  std::string_view StoreText(std::string_view text) { return texts_.Store(text); }
+  // Blocks of `count` trigger groups or entries, default-initialised, for the code maps of
+  // `triggers` to view; they stay where they are for the life of this object (or the object it
+  // is moved into).
+  std::span<TriggerGroup> AllocateTriggerGroups(std::size_t count);
+  std::span<TriggerEntry> AllocateTriggerEntries(std::size_t count);
 
   // Loads the seven files from `folder` followed directly by each file name (the folder text ends
   // with its own separator), each loader first emptying its table. Returns the AND of the seven
@@ -128,6 +150,11 @@ class ReferenceData {
                                          std::string_view code) const;
   const std::vector<TriggerEntry>* FindCombinations(std::string_view code) const;
   const TrimpointRecord* FindTrimpoint(std::string_view hrg) const;
+
+ private:
+  TextPool texts_;
+  std::vector<std::unique_ptr<TriggerGroup[]>> groupBlocks_;
+  std::vector<std::unique_ptr<TriggerEntry[]>> entryBlocks_;
 };
 
 // Finds a code's trigger groups in a code map; null when the map is null or lacks the code.

@@ -1,4 +1,6 @@
 // Loading of the seven reference files into the tables of ReferenceData, in their fixed order.
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -8,6 +10,7 @@
 #include "records/item_text.h"
 #include "refdata/encrypted_csv_reader.h"
 #include "refdata/reference_data.h"
+#include "refdata/trigger_layout.h"
 
 namespace veltra {
 namespace {
@@ -86,13 +89,34 @@ class Loader {
   void Fail(const std::string& why);
   const RuleSet* RuleSetOrThrow(const std::string& name, const char* error) const;
   bool ReadTrimpointRow(bool& headerPhase);
+  std::string_view Output(std::string_view text);
 
   ReferenceData& data_;
   const std::string& folder_;
   std::string_view key_;
   EncryptedCsvReader reader_;
   std::string failure_;
+  // The output texts of trigger and combination rows stored so far: few distinct texts repeat
+  // over many rows, so each is stored once.
+  boost::unordered_flat_set<std::string_view, StringHash, StringEqual> outputs_;
 };
+
+std::string_view Loader::Output(std::string_view text) {
+  if (text.empty()) return {};
+  auto found = outputs_.find(text);
+  if (found != outputs_.end()) return *found;
+  const std::string_view stored = data_.StoreText(text);
+  outputs_.insert(stored);
+  return stored;
+}
+
+// The entry of `code` in a table keyed by stored texts, created (its key stored) when absent.
+template <typename Map>
+typename Map::iterator Slot(ReferenceData& data, Map& map, std::string_view code) {
+  auto found = map.find(code);
+  if (found != map.end()) return found;
+  return map.try_emplace(data.StoreText(code)).first;
+}
 
 bool Loader::Open(std::string_view file, CsvDialect dialect) {
   reader_ = EncryptedCsvReader();
@@ -117,7 +141,9 @@ bool Loader::ValidationLists() {
   data_.validationLists.clear();
   if (!Open(kValidationListsFile, kPlainDialect)) return false;
   while (reader_.ReadRow() == 2) {
-    data_.validationLists[reader_.field(0)].insert(reader_.field(1));
+    TextSet& codes = data_.validationLists[reader_.field(0)];
+    const std::string& code = reader_.field(1);
+    if (!codes.contains(code)) codes.insert(data_.StoreText(code));
   }
   return true;
 }
@@ -128,7 +154,7 @@ bool Loader::Lists() {
   while (reader_.ReadRow() == 3) {
     int32_t value = -1;
     if (!ToWholeNumber(reader_.field(2), value)) value = -1;
-    data_.lists[reader_.field(0)][reader_.field(1)] = value;
+    Slot(data_, data_.lists[reader_.field(0)], reader_.field(1))->second = value;
   }
   return true;
 }
@@ -174,6 +200,7 @@ bool Loader::RuleDefs() {
 bool Loader::Triggers() {
   data_.triggers.clear();
   if (!Open(kTriggersFile, kHeaderDialect)) return false;
+  TriggerLayout layout;
   while (reader_.ReadRow() >= 9) {
     const std::string& stage = reader_.field(0);
     const std::string& hrg = reader_.field(4);
@@ -183,13 +210,13 @@ bool Loader::Triggers() {
     const bool asProcedure = (stage.starts_with("Core") || stage.starts_with("URad")) &&
                              reader_.field(1) == "Combination";
     const std::string& codeType = asProcedure ? std::string("OPCS") : reader_.field(1);
-    TriggerGroups& groups = data_.triggers[stage][codeType][reader_.field(2)];
-    TriggerEntry entry{hrg, reader_.field(7), reader_.field(8), rules};
-    if (groups.empty() || groups.back().gate != gate) {
-      groups.push_back(TriggerGroup{gate, {}});
-    }
-    groups.back().entries.push_back(std::move(entry));
+    CodeMap& codes = data_.triggers[stage][codeType];
+    const std::string_view code = Slot(data_, codes, reader_.field(2))->first;
+    const TriggerEntry entry{Output(hrg), Output(reader_.field(7)), Output(reader_.field(8)),
+                             rules};
+    layout.Add(codes, code, gate, entry);
   }
+  layout.LayOut(data_);
   return true;
 }
 
@@ -200,7 +227,8 @@ bool Loader::Combinations() {
     const std::string& code = reader_.field(0);
     if (code.empty()) continue;
     const RuleSet* rules = RuleSetOrThrow(reader_.field(1), kCombinationRuleMissing);
-    data_.combinations[code].push_back(TriggerEntry{reader_.field(2), {}, {}, rules});
+    const TriggerEntry entry{Output(reader_.field(2)), {}, {}, rules};
+    Slot(data_, data_.combinations, code)->second.push_back(entry);
   }
   return true;
 }
@@ -231,8 +259,9 @@ bool Loader::ReadTrimpointRow(bool& headerPhase) {
     present[column] = !text.empty();
     if (present[column] && !ToWholeNumber(text, values[column])) return headerPhase;
   }
-  TrimpointRecord& record = data_.trimpoints[hrg];
-  record.hrg = hrg;
+  auto slot = Slot(data_, data_.trimpoints, hrg);
+  TrimpointRecord& record = slot->second;
+  record.hrg = slot->first;
   if (present[0]) record.value1 = values[0];
   if (present[1]) record.value2 = values[1];
   if (present[2]) record.value3 = values[2];

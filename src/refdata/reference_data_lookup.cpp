@@ -41,4 +41,14 @@ const TrimpointRecord* ReferenceData::FindTrimpoint(std::string_view hrg) const 
   return FindIn(trimpoints, hrg);
 }
 
+std::span<TriggerGroup> ReferenceData::AllocateTriggerGroups(std::size_t count) {
+  groupBlocks_.push_back(std::make_unique<TriggerGroup[]>(count));
+  return {groupBlocks_.back().get(), count};
+}
+
+std::span<TriggerEntry> ReferenceData::AllocateTriggerEntries(std::size_t count) {
+  entryBlocks_.push_back(std::make_unique<TriggerEntry[]>(count));
+  return {entryBlocks_.back().get(), count};
+}
+
 }  // namespace veltra

@@ -24,7 +24,7 @@ class CombinationLogic {
   const ListMap* site_ = nullptr;
   const ListMap* approach_ = nullptr;
   const QualifierLists* qualifiers_ = nullptr;
-  const FlatTextMap<std::vector<TriggerEntry>>* combinations_ = nullptr;
+  const FlatViewMap<std::vector<TriggerEntry>>* combinations_ = nullptr;
   const CodeDeleteLogic* codeDeleteLogic_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/field_types.h"
@@ -300,6 +301,62 @@ TEST(ReferenceDataLoad, AFailedReloadLeavesThePreviousTablesInPlace) {
   // A successful reload replaces the tables.
   ASSERT_TRUE(data.Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey));
   EXPECT_EQ(data.FindRuleSet("Window")->front().list, data.FindList("ICD"));
+}
+
+TEST(ReferenceDataLoad, RowsOfOneCodeNeedNotBeAdjacent) {
+  ReferenceData data;
+  ASSERT_TRUE(data.Load(Variant("scattered", {{"TriggerAndRulesToHrg.csv",
+                                               "Header\n"
+                                               "S1,ICD,A01,Window,AA01A,,Gate1,,\n"
+                                               "S1,ICD,A02,Window,AA02A,,Gate1,,\n"
+                                               "S1,OPCS,A01,Window,PA01A,,Gate1,,\n"
+                                               "S1,ICD,A01,Plain,AA01B,,Gate1,E1,\n"
+                                               "S1,ICD,A02,Window,AA02B,,Gate2,,\n"
+                                               "S1,ICD,A01,Plain,AA01C,,Gate2,,D3\n"}}),
+                        kDefaultReferenceDataKey));
+  const RuleSet* gate1 = data.FindRuleSet("Gate1");
+  const RuleSet* gate2 = data.FindRuleSet("Gate2");
+  struct Expected {
+    const char* codeType;
+    const char* code;
+    std::vector<std::pair<const RuleSet*, std::vector<const char*>>> groups;
+  } cases[] = {
+      {"ICD", "A01", {{gate1, {"AA01A", "AA01B"}}, {gate2, {"AA01C"}}}},
+      {"ICD", "A02", {{gate1, {"AA02A"}}, {gate2, {"AA02B"}}}},
+      {"OPCS", "A01", {{gate1, {"PA01A"}}}},
+  };
+  for (const Expected& c : cases) {
+    const TriggerGroups* groups = data.FindTriggerGroups("S1", c.codeType, c.code);
+    ASSERT_NE(groups, nullptr) << c.code;
+    ASSERT_EQ(groups->size(), c.groups.size()) << c.code;
+    for (std::size_t group = 0; group < c.groups.size(); ++group) {
+      EXPECT_EQ((*groups)[group].gate, c.groups[group].first) << c.code;
+      const std::vector<const char*>& hrgs = c.groups[group].second;
+      ASSERT_EQ((*groups)[group].entries.size(), hrgs.size()) << c.code;
+      for (std::size_t entry = 0; entry < hrgs.size(); ++entry) {
+        EXPECT_EQ((*groups)[group].entries[entry].hrg, hrgs[entry]) << c.code;
+      }
+    }
+  }
+  const TriggerGroups& a01 = *data.FindTriggerGroups("S1", "ICD", "A01");
+  EXPECT_EQ(a01[0].entries[1].errorCode, "E1");
+  EXPECT_EQ(a01[1].entries[0].detail, "D3");
+}
+
+TEST(ReferenceDataLoad, AMovedReferenceDataKeepsItsEntriesAndTextsInPlace) {
+  ReferenceData data;
+  ASSERT_TRUE(data.Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey));
+  const TriggerEntry* entry = &(*data.FindTriggerGroups("S1", "ICD", "A01"))[0].entries[0];
+  const char* hrg = entry->hrg.data();
+  const TrimpointRecord* trimpoint = data.FindTrimpoint(data.trimpoints.begin()->first);
+  const std::string trimpointHrg(trimpoint->hrg);
+  ReferenceData moved(std::move(data));
+  EXPECT_EQ(&(*moved.FindTriggerGroups("S1", "ICD", "A01"))[0].entries[0], entry);
+  EXPECT_EQ(entry->hrg.data(), hrg);
+  EXPECT_EQ(entry->hrg, "AA01A");
+  EXPECT_EQ(entry->errorCode, "E1");
+  EXPECT_EQ(moved.FindTrimpoint(trimpointHrg), trimpoint);
+  EXPECT_EQ(trimpoint->hrg, trimpointHrg);
 }
 
 TEST(ReferenceDataLoad, WrongKeysAndArbitraryBytesNeverCrash) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "rule_fixture.h"
+#include "support/trigger_rows.h"
 
 namespace veltra {
 namespace {
 
 using testing::RuleFixture;
+using testing::StoreGroups;
 
 class BurnLogicTest : public ::testing::Test {
  protected:
@@ -47,9 +49,9 @@ TEST_F(BurnLogicTest, BurnHrgAndTheUz15Error) {
   for (const Case& c : cases) {
     TriggerEntry burn = c.burn;
     burn.rules = c.burnRules;
-    Burns() = {{pass, {burn}}};
+    Burns() = StoreGroups(fixture.data, {{pass, {burn}}});
     Refinements() = {};
-    Refinements()["D1"] = {{pass, {{"JA09Z", "", "", c.refineRules}}}};
+    Refinements()["D1"] = StoreGroups(fixture.data, {{pass, {{"JA09Z", "", "", c.refineRules}}}});
     BurnLogic burns;
     ASSERT_TRUE(burns.InitBurns(fixture.qualifiers, fixture.data));
 
@@ -92,7 +94,8 @@ TEST_F(BurnLogicTest, InitNeedsEveryTable) {
   };
   for (const Case& c : cases) {
     ReferenceData data;
-    data.triggers[c.stage7][c.type7][c.code7] = {{pass, {{"JA01A", "", "", pass}}}};
+    data.triggers[c.stage7][c.type7][c.code7] =
+        StoreGroups(data, {{pass, {{"JA01A", "", "", pass}}}});
     data.triggers[c.stage3][c.type3];
     BurnLogic burns;
     EXPECT_EQ(burns.InitBurns(fixture.qualifiers, data), c.expected) << c.what;

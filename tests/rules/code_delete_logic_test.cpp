@@ -74,7 +74,8 @@ TEST_F(CodeDeleteLogicTest, DeletesTheTriggerWithItsFollowingQualifiers) {
        ValuesOf({"", "A"})},
   };
   for (const Case& c : cases) {
-    TriggerGroup group{c.gate, {{"H", "", "", c.entry}}};
+    const TriggerEntry entry{"H", "", "", c.entry};
+    TriggerGroup group{c.gate, {&entry, 1}};
     Values procedures = c.before;
     deleter.DeleteTriggeredCodes(c.position, {&group, &group.entries[0]}, procedures);
     EXPECT_EQ(procedures, c.after) << c.what;
@@ -160,7 +161,8 @@ TEST(CodeDeleteLogicInitTest, WithoutTheListsNothingIsDeleted) {
   CodeDeleteLogic deleter;
   EXPECT_FALSE(deleter.InitCodeDeleteLogic(data));
   EXPECT_FALSE(deleter.enabled());
-  TriggerGroup group{nullptr, {{"H", "", "", nullptr}}};
+  const TriggerEntry entry{"H", "", "", nullptr};
+  TriggerGroup group{nullptr, {&entry, 1}};
   Values procedures = ValuesOf({"P", "Y1"});
   deleter.DeleteTriggeredCodes(0, {&group, &group.entries[0]}, procedures);
   EXPECT_EQ(procedures, ValuesOf({"P", "Y1"}));

@@ -51,9 +51,9 @@ TEST(RuleAllocationTest, EvaluationAllocatesNothing) {
   record.Array("ProcedureOld") = {"C"};
   SetGateItems(record, "Procedure", 0);
   record.SetItem("DGVP", "A");
-  TriggerGroups groups(1);
-  groups[0].gate = &rules;
-  groups[0].entries.push_back({"H", "", "", &rules});
+  const TriggerEntry entry{"H", "", "", &rules};
+  const TriggerGroup group{&rules, {&entry, 1}};
+  const TriggerGroups groups(&group, 1);
 
   int passed = 0;
   TriggerMatch match;

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rule_fixture.h"
+#include "support/trigger_rows.h"
 
 namespace veltra {
 namespace {
 
+using testing::GroupRows;
 using testing::RecordWith;
 using testing::RuleFixture;
+using testing::StoreGroups;
 
 class TriggerSearchTest : public ::testing::Test {
  protected:
-  TriggerGroup Group(const RuleSet* gate,
-                     std::initializer_list<std::pair<const char*, const RuleSet*>> entries) {
-    TriggerGroup group;
+  GroupRows Group(const RuleSet* gate,
+                  std::initializer_list<std::pair<const char*, const RuleSet*>> entries) {
+    GroupRows group;
     group.gate = gate;
     for (const auto& [hrg, rules] : entries) group.entries.push_back({hrg, "", "", rules});
     return group;
@@ -33,7 +38,7 @@ class TriggerSearchTest : public ::testing::Test {
 TEST_F(TriggerSearchTest, FirstPassingGroupAndEntryWin) {
   struct Case {
     const char* what;
-    TriggerGroups groups;
+    std::vector<GroupRows> groups;
     const char* expected;  // hrg of the match, or null for none
   } cases[] = {
       {"no groups", {}, nullptr},
@@ -60,7 +65,8 @@ TEST_F(TriggerSearchTest, FirstPassingGroupAndEntryWin) {
     const TriggerGroup stale;
     const TriggerEntry staleEntry;
     TriggerMatch match{&stale, &staleEntry};
-    const bool found = FindTrigger(fixture.qualifiers, record, c.groups, match, false);
+    const TriggerGroups groups = StoreGroups(fixture.data, c.groups);
+    const bool found = FindTrigger(fixture.qualifiers, record, groups, match, false);
     ASSERT_EQ(found, c.expected != nullptr) << c.what;
     if (found) {
       EXPECT_EQ(match.entry->hrg, c.expected) << c.what;
@@ -77,7 +83,7 @@ TEST_F(TriggerSearchTest, FirstPassingGroupAndEntryWin) {
 TEST_F(TriggerSearchTest, RuleSetsAreEvaluatedOnlyWhenReached) {
   struct Case {
     const char* what;
-    TriggerGroups groups;
+    std::vector<GroupRows> groups;
     bool evaluated;  // whether the marking rule set ran
   } cases[] = {
       {"entry of a failing gate", {Group(fail, {{"E1", marking}})}, false},
@@ -90,7 +96,7 @@ TEST_F(TriggerSearchTest, RuleSetsAreEvaluatedOnlyWhenReached) {
   for (Case& c : cases) {
     DataRecord record = RecordWith("Diagnosis", {"A"});
     TriggerMatch match;
-    FindTrigger(fixture.qualifiers, record, c.groups, match, false);
+    FindTrigger(fixture.qualifiers, record, StoreGroups(fixture.data, c.groups), match, false);
     EXPECT_EQ(record.HasItem("GateTriggerField"), c.evaluated) << c.what;
   }
 }
@@ -99,7 +105,7 @@ TEST_F(TriggerSearchTest, GateItemsReachTheRules) {
   const RuleSet* next = fixture.SetRuleSet(
       "Next", {RuleFixture::MakeRule(RuleType::kNextDataItemInList, "Procedure", codes)});
   CodeMap codeMap;
-  codeMap["P"].push_back(Group(pass, {{"HRG1", next}}));
+  codeMap["P"] = StoreGroups(fixture.data, {Group(pass, {{"HRG1", next}})});
 
   DataRecord record = RecordWith("Procedure", {"X", "P", "A"});
   SetGateItems(record, "Procedure", 1);

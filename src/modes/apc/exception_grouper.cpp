@@ -15,7 +15,7 @@ bool ExceptionGrouper::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || exceptionTriggers_ == nullptr) return false;
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
-  const std::string& hrg = match.entry->hrg;
+  const std::string_view hrg = match.entry->hrg;
   if (hrg.starts_with('U')) {
     record.AddError(ErrorEntry::Message("EPISODE", "Global exception grouped to chaper U"));
   }

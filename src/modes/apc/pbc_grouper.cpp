@@ -42,7 +42,7 @@ bool PBCGrouper::AssignFrom(DataRecord& record, std::string_view diagnosis) cons
   }
   const TriggerMatch match = FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, false);
   if (match) {
-    record.InsertItem("PBC", "PBC" + match.entry->hrg);
+    record.InsertItem("PBC", "PBC" + std::string(match.entry->hrg));
   } else {
     record.InsertItem("PBC", kUngroupedPBC);
   }

@@ -20,7 +20,7 @@ class TrimpointCalculator {
   bool Apply(DataRecord& record, bool spellMode) const;
 
  private:
-  const FlatTextMap<TrimpointRecord>* trimpoints_ = nullptr;
+  const FlatViewMap<TrimpointRecord>* trimpoints_ = nullptr;
 };
 
 }  // namespace veltra

@@ -6,10 +6,12 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "records/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
+#include "support/trigger_rows.h"
 
 namespace veltra::testing {
 
@@ -55,10 +57,12 @@ class ComponentTestData {
                         const std::string& code, const std::string& hrg,
                         const std::string& errorCode = "", const RuleSet* rules = nullptr,
                         bool newGroup = false) {
-    TriggerGroups& groups = data.triggers[stage][codeType][code];
-    if (groups.empty() || newGroup) groups.push_back(TriggerGroup{Always(), {}});
-    TriggerEntry entry{hrg, errorCode, "", rules != nullptr ? rules : Always()};
-    groups.back().entries.push_back(std::move(entry));
+    TriggerGroups& groups = data.triggers[stage][codeType][data.StoreText(code)];
+    std::vector<GroupRows> rows = RowsOf(groups);
+    if (rows.empty() || newGroup) rows.push_back(GroupRows{Always(), {}});
+    rows.back().entries.push_back(TriggerEntry{data.StoreText(hrg), data.StoreText(errorCode), "",
+                                               rules != nullptr ? rules : Always()});
+    groups = StoreGroups(data, rows);
   }
 
   // An empty code map for a stage and code type.

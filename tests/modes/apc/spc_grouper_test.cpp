@@ -4,6 +4,7 @@
 
 #include "rules/code_delete_logic.h"
 #include "rules/rule_fixture.h"
+#include "support/trigger_rows.h"
 
 namespace veltra {
 namespace {
@@ -22,9 +23,8 @@ class SPCGrouperTest : public ::testing::Test {
 
   void Trigger(const char* stage, const char* codeType, const char* code, const char* hrg,
                const RuleSet* rules) {
-    TriggerGroups& groups = fixture.data.triggers[stage][codeType][code];
-    groups.clear();
-    groups.push_back(TriggerGroup{pass, {TriggerEntry{hrg, "", "", rules}}});
+    fixture.data.triggers[stage][codeType][code] =
+        testing::StoreGroups(fixture.data, {{pass, {TriggerEntry{hrg, "", "", rules}}}});
   }
   bool Build() { return grouper.Build(fixture.qualifiers, codeDeleteLogic, fixture.data); }
   static Values Unbundled(const DataRecord& episode) {

@@ -246,7 +246,9 @@ TEST_F(SpellGrouperTest, ZeroEpisodeSpellIsReported) {
 TEST_F(SpellGrouperTest, LongSpellPoolsEveryEpisode) {
   // The longest spell with many procedures and diagnoses in each episode; every episode raises
   // the diagnosis rank in turn, so each one moves its diagnoses to the front.
-  for (int rank = 10; rank < 10 + 87; ++rank) test_.data.lists["DiagHier"][Code('R', rank)] = rank;
+  for (int rank = 10; rank < 10 + 87; ++rank) {
+    test_.data.lists["DiagHier"][test_.data.StoreText(Code('R', rank))] = rank;
+  }
   SpellRecord spell;
   std::vector<EpisodeData> episodes;
   for (int index = 0; index < 87; ++index) {

@@ -7,10 +7,13 @@
 
 #include "rules/code_delete_logic.h"
 #include "rules/rule_fixture.h"
+#include "support/trigger_rows.h"
 
 namespace veltra {
 namespace {
 
+using testing::AppendGroup;
+using testing::GroupRows;
 using testing::RuleFixture;
 using testing::ValuesOf;
 
@@ -35,16 +38,17 @@ class UnbundledGrouperTest : public ::testing::Test {
     Trigger("Uassess", "E6", "UZ01Z", "UZ06");
     Trigger("Uassess", "E7", "UZ01Z", "UZ07");
     Trigger("UChem1", "A+B", "SB03");
-    fixture.data.triggers["UNPCC"]["TRETSPEF"]["300"].push_back(Group("NPC1"));
-    fixture.data.triggers["UNPCC"]["TRETSPEF"]["999"].push_back(Group("UZ01Z"));
+    AppendGroup(fixture.data, fixture.data.triggers["UNPCC"]["TRETSPEF"]["300"], Group("NPC1"));
+    AppendGroup(fixture.data, fixture.data.triggers["UNPCC"]["TRETSPEF"]["999"], Group("UZ01Z"));
   }
 
-  TriggerGroup Group(const char* hrg, const char* errorCode = "", const RuleSet* rules = nullptr) {
-    return TriggerGroup{pass, {TriggerEntry{hrg, errorCode, "", rules ? rules : pass}}};
+  GroupRows Group(const char* hrg, const char* errorCode = "", const RuleSet* rules = nullptr) {
+    return GroupRows{pass, {TriggerEntry{hrg, errorCode, "", rules ? rules : pass}}};
   }
   void Trigger(const char* stage, const char* code, const char* hrg, const char* errorCode = "",
                const RuleSet* rules = nullptr) {
-    fixture.data.triggers[stage]["OPCS"][code].push_back(Group(hrg, errorCode, rules));
+    AppendGroup(fixture.data, fixture.data.triggers[stage]["OPCS"][code],
+                Group(hrg, errorCode, rules));
   }
   bool Build() {
     codeDeleteLogic.InitCodeDeleteLogic(fixture.data);
