@@ -59,7 +59,8 @@ bool UnbundlingWalk::AddStages(const ReferenceData& referenceData,
       if (missing) *missing = StageProblem(name, "OPCS");
       return false;
     }
-    group.push_back(Stage{codes, name == "Urehab"});
+    group.stages.push_back(Stage{codes, name == "Urehab"});
+    for (const auto& [code, groups] : *codes) group.codes.insert(code);
   }
   return true;
 }
@@ -87,7 +88,8 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
 
 bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
                               std::size_t position, bool& result) const {
-  for (const Stage& stage : group) {
+  if (!group.codes.contains(procedures[position])) return false;
+  for (const Stage& stage : group.stages) {
     const TriggerGroups* groups = FindCode(stage.codes, procedures[position]);
     if (groups == nullptr) continue;
     TriggerMatch match;

@@ -56,7 +56,11 @@ class UnbundlingWalk {
     const CodeMap* codes = nullptr;
     bool countsRehabilitationDays = false;  // the "Urehab" stage
   };
-  using StageGroup = std::vector<Stage>;
+  struct StageGroup {
+    std::vector<Stage> stages;
+    TextSet codes;  // every code of any of the stages: most procedures are in none of them
+    bool empty() const { return stages.empty(); }
+  };
 
   bool AddStages(const ReferenceData& referenceData, std::span<const std::string_view> names,
                  StageGroup& group, std::string* missing);
