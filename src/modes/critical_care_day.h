@@ -21,13 +21,6 @@ bool CheckDayDates(DataRecord& day);
 // Upper-cases (ASCII) every value of the multi-valued item `name`, creating it empty when absent.
 void UpperCaseCodes(DataRecord& day, std::string_view name);
 
-// The position of the dominant code of `codes`. Walking in order from a best rank of `floorRank`,
-// a code of `hierarchy` ranked strictly above the best so far becomes dominant and raises the
-// best: ties keep the earlier code, and codes ranked `floorRank` or lower never win. nullopt when
-// no code wins.
-std::optional<std::size_t> FindDominantCode(const Values& codes, const ListMap& hierarchy,
-                                            int32_t floorRank);
-
 // True when any value of `codes` is exactly `code`.
 bool HoldsCode(const Values& codes, std::string_view code);
 

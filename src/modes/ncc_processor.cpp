@@ -5,6 +5,7 @@
 #include "modes/critical_care_day.h"
 #include "modes/mode_support.h"
 #include "records/item_text.h"
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -135,7 +136,7 @@ bool NCCProcessor::CheckDay(DataRecord& day) const {
 void NCCProcessor::AssignHrg(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
   if (!ready() || activity.empty()) return;
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, *hierarchy_, -1);
+  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, -1);
   if (!dominant) return;
   const std::string& code = activity[*dominant];
   day.SetItem("DomCC", code);

@@ -4,6 +4,7 @@
 
 #include "modes/critical_care_day.h"
 #include "modes/mode_support.h"
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -132,7 +133,7 @@ void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
 
 std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, *hierarchy_, 0);
+  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, 0);
   if (dominant) day.SetItem("DomCC", activity[*dominant]);
   return dominant;
 }

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -40,16 +42,9 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
   // The procedure ranked highest in "MTPH" may refine it; ties keep the earlier procedure.
   const Values& procedures = record.Array("Procedure");
   if (procedures.empty()) return true;
-  int32_t bestRank = -1;
-  std::size_t dominant = 0;
-  for (std::size_t position = 0; position < procedures.size(); ++position) {
-    int32_t rank = 0;
-    if (ListValue(traumaHierarchy_, procedures[position], rank) && rank > bestRank) {
-      bestRank = rank;
-      dominant = position;
-    }
-  }
-  if (bestRank == -1) return true;
+  const std::optional<std::size_t> found = FindDominantCode(procedures, traumaHierarchy_, -1);
+  if (!found) return true;
+  const std::size_t dominant = *found;
   const std::string& procedure = procedures[dominant];
   record.SetItem("DomTraumaProcedure", procedure);
 

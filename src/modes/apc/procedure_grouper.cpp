@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -32,17 +34,10 @@ bool ProcedureGrouper::Apply(DataRecord& record) const {
   const Values& procedures = record.Array("Procedure");
   if (procedures.empty()) return false;
 
-  // Highest rank wins; ties keep the earlier procedure, so a rank of -1 never wins.
-  int32_t bestRank = -1;
-  std::size_t dominant = 0;
-  for (std::size_t position = 0; position < procedures.size(); ++position) {
-    int32_t rank = 0;
-    if (ListValue(procedureHierarchy_, procedures[position], rank) && rank > bestRank) {
-      bestRank = rank;
-      dominant = position;
-    }
-  }
-  if (bestRank == -1) return false;
+  // Highest rank wins; ties keep the earlier procedure, and a rank of -1 never wins.
+  const std::optional<std::size_t> found = FindDominantCode(procedures, procedureHierarchy_, -1);
+  if (!found) return false;
+  const std::size_t dominant = *found;
   const std::string& procedure = procedures[dominant];
 
   record.SetItem("DGVP", procedure);
