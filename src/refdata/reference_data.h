@@ -67,6 +67,13 @@ struct Rule {
   std::string oldItem;                             // dataItem followed by "Old"
 };
 
+// Fills the fields a rule's evaluation relies on from its final `dataItem`: `dataItemKind` (its
+// field type) and `oldItem` (its name followed by "Old"). Called once per rule when it is loaded.
+inline void ResolveRuleItem(Rule& rule) {
+  rule.dataItemKind = FieldTypeOf(rule.dataItem);
+  rule.oldItem = rule.dataItem + "Old";
+}
+
 using RuleSet = std::vector<Rule>;
 
 struct TriggerEntry {

@@ -190,8 +190,7 @@ bool Loader::RuleDefs() {
     } else if (rule.dataItem == "EpiDur" && lastText == "4") {
       rule.dataItem += "Array";
     }
-    rule.dataItemKind = FieldTypeOf(rule.dataItem);
-    rule.oldItem = rule.dataItem + "Old";
+    ResolveRuleItem(rule);
     data_.ruleSets[setName].push_back(rule);
   }
   return true;

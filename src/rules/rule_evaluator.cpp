@@ -249,11 +249,6 @@ bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Ru
   return false;
 }
 
-void ResolveRuleItem(Rule& rule) {
-  rule.dataItemKind = FieldTypeOf(rule.dataItem);
-  rule.oldItem = rule.dataItem + "Old";
-}
-
 bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
                      bool excludeDgvp) {
   if (ruleSet == nullptr) return false;

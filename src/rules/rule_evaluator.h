@@ -21,8 +21,4 @@ bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
                   bool excludeDgvp);
 
-// Fills the fields a rule's evaluation relies on from its final `dataItem`: `dataItemKind` (its
-// field type) and `oldItem` (its name followed by "Old"). Called once per rule when it is loaded.
-void ResolveRuleItem(Rule& rule);
-
 }  // namespace veltra
