@@ -28,10 +28,6 @@ bool CheckDayDates(DataRecord& day) {
   return startValid && dischargeValid;
 }
 
-void UpperCaseCodes(DataRecord& day, std::string_view name) {
-  for (std::string& code : day.Array(name)) UpperCaseAscii(code);
-}
-
 bool HoldsCode(const Values& codes, std::string_view code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }

@@ -18,9 +18,6 @@ namespace veltra {
 // got an error.
 bool CheckDayDates(DataRecord& day);
 
-// Upper-cases (ASCII) every value of the multi-valued item `name`, creating it empty when absent.
-void UpperCaseCodes(DataRecord& day, std::string_view name);
-
 // True when any value of `codes` is exactly `code`.
 bool HoldsCode(const Values& codes, std::string_view code);
 

@@ -133,7 +133,7 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
   if (!validator_) return false;
   episode.Array("Diagnosis");
   episode.Array("DiagnosisCC");
-  for (std::string& procedure : episode.Array("Procedure")) UpperCaseAscii(procedure);
+  UpperCaseAscii(episode.Array("Procedure"));
   return validator_->Validate(episode);
 }
 

@@ -4,6 +4,7 @@
 
 #include "modes/critical_care_day.h"
 #include "modes/mode_support.h"
+#include "records/item_text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 
@@ -103,8 +104,8 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
 bool PCCProcessor::CheckDay(DataRecord& day) const {
   if (!validator_) return false;
   const bool datesValid = CheckDayDates(day);
-  UpperCaseCodes(day, "Diagnosis");
-  UpperCaseCodes(day, "Procedure");
+  UpperCaseAscii(day.Array("Diagnosis"));
+  UpperCaseAscii(day.Array("Procedure"));
   const bool itemsValid = validator_->Validate(day);
   return itemsValid && datesValid;
 }

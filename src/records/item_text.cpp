@@ -98,6 +98,10 @@ void UpperCaseAscii(std::string& text) {
   }
 }
 
+void UpperCaseAscii(std::vector<std::string>& texts) {
+  for (std::string& text : texts) UpperCaseAscii(text);
+}
+
 bool IsValidDateText(std::string_view text) {
   DateParts parts;
   return text.size() == 8 && ReadDateParts(text, parts) && IsValidDate(parts);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltra {
 
@@ -30,6 +31,8 @@ std::string Decimal(int64_t value);
 
 // Changes the ASCII letters a-z to A-Z in place; every other byte stays as it is.
 void UpperCaseAscii(std::string& text);
+// The same for every text of a list (the codes of a multi-valued item).
+void UpperCaseAscii(std::vector<std::string>& texts);
 
 // True when the text is a valid date written YYYYMMDD: exactly 8 characters, each of year, month
 // and day starting with a number, year 1583..4999, month 1..12, a day that exists in that month

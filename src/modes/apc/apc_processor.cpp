@@ -53,10 +53,6 @@ const FieldList kInputEpisodeFields = {
 
 constexpr std::string_view kErrorHRG = "UZ01Z";
 
-void UpperCaseAll(Values& codes) {
-  for (std::string& code : codes) UpperCaseAscii(code);
-}
-
 // "ProcedureOld" keeps the procedures as they stood before any grouping step changed them.
 void KeepOriginalProcedures(DataRecord& episode) {
   const Values& procedures = episode.Array("Procedure");
@@ -219,12 +215,12 @@ bool APCProcessor::PrepareEpisode(DataRecord& episode) const {
   }
   Values& diagnoses = episode.Array("Diagnosis");
   if (!diagnoses.empty() && !diagnoses.front().empty()) {
-    UpperCaseAll(diagnoses);
+    UpperCaseAscii(diagnoses);
   } else {
     episode.AddError(ErrorEntry::Indexed("Diagnosis", "", 0, error_code::kBlank));
     prepared = false;
   }
-  UpperCaseAll(episode.Array("Procedure"));
+  UpperCaseAscii(episode.Array("Procedure"));
   if (!validator_->Validate(episode)) return false;
   return prepared;
 }
