@@ -74,13 +74,9 @@ bool InWindowExceptDgvp(const Values& values, int32_t first, int32_t last, const
   return false;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The window test of DataItemInList on a multi-valued item.
 bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule, bool excludeDgvp) {
-  if (excludeDgvp && StartsWith(rule.dataItem, "Procedure")) {
+  if (excludeDgvp && rule.dataItem.starts_with("Procedure")) {
     return InWindowExceptDgvp(values, rule.first, rule.last, rule.list, record.Item(kDgvp));
   }
   return InWindow(values, rule.first, rule.last, rule.list);
