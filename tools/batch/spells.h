@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_layout.h"
-#include "csv_reader.h"
+#include "batch/layout.h"
+#include "batch/csv_reader.h"
 
 namespace veltra::tool {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "batch_summary.h"
+#include "batch/summary.h"
 
 namespace veltra::tool {
 namespace {

@@ -1,7 +1,7 @@
 // veltra: the command line host of the Veltra grouper plug-in.
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
+#include "cli/commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.", "veltra"};

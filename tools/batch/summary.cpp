@@ -1,4 +1,4 @@
-#include "batch_summary.h"
+#include "batch/summary.h"
 
 #include <algorithm>
 #include <utility>

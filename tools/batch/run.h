@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "plugin_loader.h"
+#include "batch/plugin_loader.h"
 
 namespace veltra::tool {
 

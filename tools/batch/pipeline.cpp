@@ -1,4 +1,4 @@
-#include "batch_pipeline.h"
+#include "batch/pipeline.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_layout.h"
-#include "batch_spell_grouper.h"
+#include "batch/layout.h"
+#include "batch/spell_grouper.h"
 
 namespace veltra::tool {
 namespace {

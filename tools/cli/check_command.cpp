@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "refdata/reference_data.h"
 #include "refdata/reference_data_key.h"
 

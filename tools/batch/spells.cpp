@@ -1,4 +1,4 @@
-#include "batch_spells.h"
+#include "batch/spells.h"
 
 #include <algorithm>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "batch_schema.h"
-#include "csv_reader.h"
-#include "csv_writer.h"
+#include "batch/schema.h"
+#include "batch/csv_reader.h"
+#include "batch/csv_writer.h"
 
 namespace veltra::tool {
 

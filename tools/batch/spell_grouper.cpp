@@ -1,4 +1,4 @@
-#include "batch_spell_grouper.h"
+#include "batch/spell_grouper.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "csv_writer.h"
+#include "batch/csv_writer.h"
 
 namespace veltra::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch_schema.h"
+#include "batch/schema.h"
 
 #include <rapidjson/document.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "progress.h"
+#include "batch/progress.h"
 
 namespace veltra::tool {
 namespace {

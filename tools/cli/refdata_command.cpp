@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "refdata/blowfish_cipher.h"
 #include "refdata/reference_data.h"
 #include "refdata/reference_data_key.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.h"
-#include "csv_writer.h"
+#include "batch/csv_reader.h"
+#include "batch/csv_writer.h"
 #include "support/fixtures.h"
 
 namespace veltra::tool {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "batch_spell_grouper.h"
-#include "batch_spells.h"
+#include "batch/spell_grouper.h"
+#include "batch/spells.h"
 
 namespace veltra::tool {
 

@@ -1,4 +1,4 @@
-#include "plugin_loader.h"
+#include "batch/plugin_loader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "batch_run.h"
-#include "commands.h"
+#include "batch/run.h"
+#include "cli/commands.h"
 
 namespace veltra::tool {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "batch_layout.h"
-#include "batch_schema.h"
-#include "batch_spells.h"
-#include "batch_summary.h"
-#include "plugin_loader.h"
+#include "batch/layout.h"
+#include "batch/schema.h"
+#include "batch/spells.h"
+#include "batch/summary.h"
+#include "batch/plugin_loader.h"
 
 namespace veltra::tool {
 

@@ -1,4 +1,4 @@
-#include "batch_run.h"
+#include "batch/run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "batch_layout.h"
-#include "batch_pipeline.h"
-#include "batch_schema.h"
-#include "batch_spell_grouper.h"
-#include "batch_spells.h"
-#include "csv_reader.h"
-#include "progress.h"
+#include "batch/layout.h"
+#include "batch/pipeline.h"
+#include "batch/schema.h"
+#include "batch/spell_grouper.h"
+#include "batch/spells.h"
+#include "batch/csv_reader.h"
+#include "batch/progress.h"
 
 namespace veltra::tool {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "batch_pipeline.h"
-#include "batch_spells.h"
+#include "batch/pipeline.h"
+#include "batch/spells.h"
 
 namespace veltra::tool {
 namespace {

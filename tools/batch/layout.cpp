@@ -1,4 +1,4 @@
-#include "batch_layout.h"
+#include "batch/layout.h"
 
 #include <algorithm>
 #include <charconv>

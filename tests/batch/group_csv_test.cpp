@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.h"
-#include "csv_writer.h"
+#include "batch/csv_reader.h"
+#include "batch/csv_writer.h"
 
 namespace veltra::tool {
 namespace {
