@@ -61,8 +61,9 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
                   "Refuse (exit 2) an input whose header draws a warning: a column that is not "
                   "an item, a required item without a column");
   group->add_flag("--unsorted", options->unsorted,
-                  "Rows of one spell need not be adjacent: the whole input is held, then every "
-                  "spell grouped whole (output rows stay in input order)");
+                  "Rows of one spell need not be adjacent (their order among themselves is the "
+                  "order of its episodes): the whole input is held, then every spell grouped "
+                  "whole (output rows stay in input order)");
   group->add_option("--unsorted-memory", *unsortedMiB,
                     "MiB of rows --unsorted may hold (default 2048)")
       ->check(CLI::PositiveNumber);
