@@ -179,6 +179,7 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
   } while (line.empty() || line == "\r");
   rowLine_ = nextLine_ - 1;
   rowLastLine_ = rowLine_;
+  cells.reserve(expectedCells_);
   RowState state;
   state.line = rowLine_;
   for (;;) {

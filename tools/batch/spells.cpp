@@ -60,6 +60,19 @@ void SpellAssembler::StartSpell(EpisodeRow& row, std::string spellId) {
 
 void SpellAssembler::EndSpell() {
   if (!inSpell_) return;
+  const bool pastLimit = spellRowCount_ > static_cast<uint64_t>(std::max(settings_.maxEpisodes, 1));
+  if (comesBack_ || pastLimit) NoteSpell();
+  if (!comesBack_ && layout_.spellIdColumn && !spell_.spellId.empty()) {
+    seen_[std::hash<std::string_view>()(spell_.spellId)].lastLine = spellPlace_.lastLine;
+  }
+  MoveSpellToChunk();
+  inSpell_ = false;
+  comesBack_ = false;
+  spell_.rejection.clear();
+  spellRowCount_ = 0;
+}
+
+void SpellAssembler::NoteSpell() {
   BatchNote note{spellPlace_.file, spellPlace_.firstLine, spellPlace_.lastLine, {}};
   const std::string spell = "spell " + Quoted(spell_.spellId);
   if (comesBack_) {
@@ -73,21 +86,13 @@ void SpellAssembler::EndSpell() {
   } else if (spellRowCount_ > settings_.maxSpellRows) {
     note.text = spell + " has " + Rows(spellRowCount_) + ", more than the " +
                 Rows(settings_.maxSpellRows) + " one spell may have; it is not grouped";
-  } else if (spellRowCount_ > static_cast<uint64_t>(std::max(settings_.maxEpisodes, 1))) {
+  } else {
     note.text = spell + " has " + Rows(spellRowCount_) + ", more than the " +
                 std::to_string(settings_.maxEpisodes) + " episode" +
                 (settings_.maxEpisodes == 1 ? "" : "s") + " method " + settings_.method +
                 " publishes as its limit; it is grouped whole and the method decides";
   }
-  if (!note.text.empty()) note_(note);
-  if (!comesBack_ && layout_.spellIdColumn && !spell_.spellId.empty()) {
-    seen_[std::hash<std::string_view>()(spell_.spellId)].lastLine = spellPlace_.lastLine;
-  }
-  MoveSpellToChunk();
-  inSpell_ = false;
-  comesBack_ = false;
-  spell_.rejection.clear();
-  spellRowCount_ = 0;
+  note_(note);
 }
 
 void SpellAssembler::Reject(EpisodeRow&& row, std::string reason) {

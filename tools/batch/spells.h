@@ -83,6 +83,8 @@ class SpellAssembler {
 
   void StartSpell(EpisodeRow& row, std::string spellId);
   void EndSpell();
+  // The one note about the spell that ends: it came back, or passed a limit.
+  void NoteSpell();
   void MoveSpellToChunk();
   void FlushChunk();
 
