@@ -19,7 +19,12 @@ bool EncryptedCsvReader::Open(const std::string& path, std::string_view key, Csv
   file_.reset(std::fopen(path.c_str(), "rb"));
   if (!file_) return false;
   failed_ = false;
-  if (dialect_.skipFirstLine != 0) SkipFirstLine();
+  firstChunk_ = true;
+  if (dialect_.skipFirstLine != 0) {
+    SkipFirstLine();
+  } else {
+    Refill();
+  }
   return true;
 }
 
@@ -34,6 +39,17 @@ bool EncryptedCsvReader::Refill() {
     const std::size_t whole = blocks * BlowfishCipher::kBlockSize;
     std::memset(chunk_ + read, 0, whole - read);
     cipher_.DecryptBlocks(chunk_, whole);
+  }
+  if (firstChunk_) {
+    firstChunk_ = false;
+    std::size_t text = read;  // the zero bytes that pad the last block are not judged
+    while (read < sizeof(chunk_) && text > 0 && chunk_[text - 1] == 0) --text;
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < text; ++i) {
+      const unsigned char byte = chunk_[i];
+      controls += (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+    }
+    deciphersToText_ = controls * 16 <= text;
   }
   return true;
 }

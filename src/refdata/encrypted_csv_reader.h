@@ -48,6 +48,9 @@ class EncryptedCsvReader {
   std::span<const std::string> fields() const { return {fields_.data(), used_}; }
   const std::string& field(std::size_t index) const { return fields_[index]; }
   int32_t fieldCount() const { return static_cast<int32_t>(used_); }
+  // False when the first chunk deciphered to bytes that no CSV text holds (more than one in
+  // sixteen a control byte other than tab, CR or LF): the key is wrong or the file not enciphered.
+  bool deciphersToText() const { return deciphersToText_; }
 
  private:
   struct FileCloser {
@@ -68,6 +71,8 @@ class EncryptedCsvReader {
   CsvDialect dialect_;
   std::vector<std::string> fields_;  // reused between rows; the first used_ are the current row
   std::size_t used_ = 0;
+  bool firstChunk_ = true;
+  bool deciphersToText_ = true;
 };
 
 }  // namespace veltra

@@ -121,8 +121,17 @@ typename Map::iterator Slot(ReferenceData& data, Map& map, std::string_view code
 bool Loader::Open(std::string_view file, CsvDialect dialect) {
   reader_ = EncryptedCsvReader();
   const std::string path = folder_ + std::string(file);
-  if (reader_.Open(path, key_, dialect)) return true;
-  Fail("cannot open " + path);
+  if (!reader_.Open(path, key_, dialect)) {
+    Fail("cannot open " + path);
+    return false;
+  }
+  if (reader_.deciphersToText()) return true;
+  const bool explained = failure_.find("does not decipher") != std::string::npos;
+  Fail(path + " does not decipher to CSV text" +
+       (explained ? std::string(" either")
+                  : std::string(": the reference data key is probably wrong (it is set with the "
+                                "environment variable VELTRA_REFERENCE_DATA_KEY, or by the host "
+                                "with CS_SetReferenceDataKey), or the file is not enciphered")));
   return false;
 }
 

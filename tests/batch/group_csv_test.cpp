@@ -16,10 +16,13 @@ struct ReadRow {
   CsvRow cells;
 };
 
-std::vector<ReadRow> ReadAll(const std::string& text) {
+std::vector<ReadRow> ReadAll(const std::string& text, std::size_t expectedCells = 0,
+                             CsvLimits limits = {}, char* sniffed = nullptr) {
   std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
   std::vector<ReadRow> rows;
-  CsvReader reader(file);
+  CsvReader reader(file, limits);
+  if (sniffed != nullptr) *sniffed = reader.SniffSeparator();
+  reader.ExpectCells(expectedCells);
   for (CsvRow cells;;) {
     CsvReader::Status status = reader.Next(cells);
     if (status == CsvReader::Status::kEnd) break;
@@ -80,6 +83,50 @@ TEST(GroupCsvTest, LongInputCrossesBlockBoundaries) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3].cells, (CsvRow{"2", note}));
   EXPECT_EQ(rows[3].line, 4u);
+}
+
+TEST(GroupCsvTest, SeparatorIsSniffedFromTheFirstLineOutsideQuotes) {
+  const struct {
+    const char* text;
+    char separator;
+  } cases[] = {{"a,b;c\n", ','}, {"a;b;c\n1;2;3\n", ';'}, {"a\tb\n", '\t'},
+               {"a|b|\"x,y,z\"\n", '|'}, {"single\n", ','}, {"\n\na;b\n", ';'},
+               {"a,b;c;d,e\n", ','}};
+  for (const auto& test : cases) {
+    char sniffed = 0;
+    const auto rows = ReadAll(test.text, 0, {}, &sniffed);
+    EXPECT_EQ(sniffed, test.separator) << test.text;
+    ASSERT_FALSE(rows.empty()) << test.text;
+    EXPECT_EQ(rows[0].status, Status::kRow) << test.text;
+  }
+}
+
+// A quoted cell left open takes no more than its own row: it ends before a line that is a whole
+// row on its own, or at the line limit; a row past the byte limit is cut at its line end.
+TEST(GroupCsvTest, BrokenRowsNeverSwallowTheRowsAfterThem) {
+  const struct {
+    const char* name;
+    std::string text;
+    CsvLimits limits;
+    std::vector<std::pair<Status, uint64_t>> rows;  // status and first line of each row
+  } cases[] = {
+      {"before a whole row", "a,\"b,c\nd,e,f\ng,h,i\n", {}, {{Status::kMalformed, 1},
+                                                             {Status::kRow, 2}, {Status::kRow, 3}}},
+      {"a legitimate multi-line cell in the first column", "\"x\ny\",b,c\nd,e,f\n", {},
+       {{Status::kRow, 1}, {Status::kRow, 3}}},
+      {"a continuation line that is not a whole row", "a,\"b\nc\nd\",e\nf,g,h\n", {},
+       {{Status::kRow, 1}, {Status::kRow, 4}}},
+      {"at the line limit", "a,\"b\nc\nd\ne\nf,g\n", {1 << 20, 2},
+       {{Status::kMalformed, 1}, {Status::kRow, 3}, {Status::kRow, 4}, {Status::kRow, 5}}},
+      {"past the byte limit", "a,b,c\n" + std::string(50, 'x') + ",y,z\nd,e,f\n", {32, 100},
+       {{Status::kRow, 1}, {Status::kMalformed, 2}, {Status::kRow, 3}}},
+  };
+  for (const auto& test : cases) {
+    const auto rows = ReadAll(test.text, 3, test.limits);
+    std::vector<std::pair<Status, uint64_t>> got;
+    for (const ReadRow& row : rows) got.emplace_back(row.status, row.line);
+    EXPECT_EQ(got, test.rows) << test.name;
+  }
 }
 
 }  // namespace

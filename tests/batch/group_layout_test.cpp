@@ -42,17 +42,43 @@ TEST(GroupLayoutTest, ColumnsBecomeItemsSpellIdOrCarriedColumns) {
   EXPECT_TRUE(layout.items[3].joined);
   EXPECT_EQ(layout.items[4].name, "Age_days");
   EXPECT_EQ(layout.carried, (std::vector<std::size_t>{0, 8, 10, 11, 12}));
-  ASSERT_EQ(notes.size(), 4u);
+  ASSERT_EQ(notes.size(), 5u);
   EXPECT_EQ(notes[0],
-            "column \"PerWt\" is not an input item of method APC; it is carried to the "
-            "output unchanged");
+            "Ward: not an item of APC; it is carried to the output unchanged (--carry Ward "
+            "declares it; --strict refuses such a file)");
   EXPECT_EQ(notes[1],
+            "PerWt: not an item of APC; it is carried to the output unchanged (--carry PerWt "
+            "declares it; --strict refuses such a file)");
+  EXPECT_EQ(notes[2],
             "column \"Age\" gives item \"Age\" a second time; it is carried to the "
-            "output unchanged");
-  EXPECT_NE(notes[2].find("\"Diagnosis_1\" gives item \"Diagnosis\" a second time"),
+            "output unchanged; --strict refuses such a file");
+  EXPECT_NE(notes[3].find("\"Diagnosis_1\" gives item \"Diagnosis\" a second time"),
             std::string::npos);
-  EXPECT_NE(notes[3].find("\"Procedure\" gives item \"Procedure\" a second time"),
+  EXPECT_NE(notes[4].find("\"Procedure\" gives item \"Procedure\" a second time"),
             std::string::npos);
+}
+
+TEST(GroupLayoutTest, HeaderWarningsNameTheNearestItemAndTheMissingRequiredOnes) {
+  MethodSchema schema = AdmittedSchema();
+  schema.inputEpisodeFields[2].required = true;  // Diagnosis
+  schema.inputEpisodeFields[1].required = true;  // Age
+  std::vector<std::string> notes;
+  BuildLayout({"SpellID", "Id", "age", "Diagnoses", "Procedures_2", "Ward", "Note"}, schema, notes,
+              {"Note", "Comment"});
+  ASSERT_EQ(notes.size(), 8u);
+  const char* const expected[] = {
+      "SpellID: not an item of APC; did you mean SpellId?",
+      "age: not an item of APC; did you mean Age?",
+      "Diagnoses: not an item of APC; did you mean Diagnosis?",
+      "Procedures_2: not an item of APC; did you mean Procedure_2?",
+      "Ward: not an item of APC; it is carried",
+      "Age: an item APC requires, and no column gives it",
+      "Diagnosis: an item APC requires, and no column gives it; every row is grouped without "
+      "it; --strict refuses such a file"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(notes[i].rfind(expected[i], 0), 0u) << notes[i];
+  }
+  EXPECT_EQ(notes[7], "--carry names \"Comment\", which is not a column of the input");
 }
 
 TEST(GroupLayoutTest, OutputHeaderFollowsTheMethodAndHidesSpellItems) {
@@ -62,7 +88,7 @@ TEST(GroupLayoutTest, OutputHeaderFollowsTheMethodAndHidesSpellItems) {
     const MethodSchema schema = AdmittedSchema(hide);
     std::string text;
     CsvRowWriter out(text);
-    BuildLayout(header, schema, notes).WriteOutputHeader(out, schema);
+    BuildLayout(header, schema, notes, {"Ward"}).WriteOutputHeader(out, schema);
     EXPECT_EQ(text, hide ? "Ward,SpellId,Id,Success,HRG,UnbundledHRG,Errors\n"
                          : "Ward,SpellId,Id,Success,HRG,UnbundledHRG,Spell.HRG,Errors\n");
   }
@@ -77,11 +103,11 @@ TEST(GroupLayoutTest, RequestCarriesItemsInBothMultiValuedFormsAsEscapedText) {
       schema, notes);
   SpellRows spell;
   spell.spellId = "S\"1";
-  spell.rows.push_back({2, {"S\"1", "e1", "45", "A01;;B02;", "P1", "", "P3", "x"}});
-  spell.rows.push_back({3, {"S\"1", "e2", "", "", "", "P2", "", "y"}});
-  spell.rows.push_back({4, {"S\"1", "e\\3\n", "7", ";", "", "", "", "z"}});
+  spell.rows.push_back({2, 0, 0, {"S\"1", "e1", "45", "A01;;B02;", "P1", "", "P3", "x"}});
+  spell.rows.push_back({3, 0, 1, {"S\"1", "e2", "", "", "", "P2", "", "y"}});
+  spell.rows.push_back({4, 0, 2, {"S\"1", "e\\3\n", "7", ";", "", "", "", "z"}});
   Plugin unused;
-  SpellGrouper grouper(unused, schema, layout, false);
+  SpellGrouper grouper(unused, schema, layout, GrouperSettings{});
   EXPECT_EQ(grouper.BuildRequest(spell),
             R"({"Group":"APC","Spell":{"Id":"S\"1","Episodes":[)"
             R"({"Id":"e1","Age":"45","Diagnosis":["A01","","B02"],"Procedure":["P1","","P3"]},)"

@@ -26,7 +26,7 @@ TEST(GroupSummaryTest, MergedTalliesGiveSharesAndTheTenMostFrequent) {
   first.episodesGrouped = 4;
   second.spellsGrouped = 9;
   second.episodesGrouped = 11;
-  second.rowsNotGrouped = 2;
+  second.rowsRejected = 2;
   for (const char* hrg : {"AB01Z", "XXUZ01Z", "AB01Z", "CD02A"}) first.CountEpisodeHrg(hrg);
   for (int i = 10; i <= 20; ++i) {
     std::string hrg = "H";
@@ -39,9 +39,10 @@ TEST(GroupSummaryTest, MergedTalliesGiveSharesAndTheTenMostFrequent) {
   second.CountError("Age", "is blank");
   second.CountError("SEX", "is invalid");
   first.Merge(second);
+  EXPECT_EQ(first.rowsRejected, 2u);
   const std::string text = Printed(first);
   for (const char* line :
-       {"grouped 12 spells with 15 episodes in 2.0 s (8 episodes/s)\n", "rows not grouped: 2\n",
+       {"grouped 12 spells with 15 episodes in 2.0 s (8 episodes/s)\n",
         "episodes with an HRG ending in UZ01Z: 1 of 15 (6.7%)\n",
         "spells with an HRG ending in UZ01Z: 1 of 2 (50.0%)\n",
         "most frequent HRGs (episodes):\n           2   13.3%  AB01Z\n           1    6.7%  CD02A\n"

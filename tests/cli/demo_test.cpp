@@ -1,5 +1,5 @@
 // The bundled demo: its reference tables prepare every grouping method, and its sample requests
-// keep grouping to the results that data/demo/activity/README.md describes, so that neither the
+// keep grouping to the results that data/demo/activity/expected.csv gives, so that neither the
 // tables nor the samples can rot unnoticed.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -193,6 +193,36 @@ TEST(DemoTable, PrintsOneLinePerRecordWithEpisodeRunsAndErrors) {
   EXPECT_NE(table.find("error (episode 1): CCDate is invalid \"20170230\""), std::string::npos)
       << table;
   EXPECT_EQ(testing::RunCommand(tool + " table " + requests + " /dev/null 2>/dev/null"), 1);
+}
+
+// What the demo cases are there to show is in the table, beside the expected result: the long
+// stay of the hip case, the "F" flag of the adult critical care period with too many days.
+TEST(DemoTable, ShowsInputsTrimpointsFlagsAndTheExpectedResult) {
+  const std::string tool = Quoted(testing::ToolPath());
+  const std::string activity = std::string(testing::SourceDir()) + "/data/demo/activity/";
+  const std::string folder = testing::FreshWorkFolder("demo-table-all-" + std::to_string(getpid()));
+  const std::string requests = Quoted(folder + "requests.jsonl");
+  const std::string replies = Quoted(folder + "replies.jsonl");
+  ASSERT_EQ(testing::RunCommand("cat " + Quoted(activity + "apc.jsonl") + " " +
+                                Quoted(activity + "acc.jsonl") + " > " + requests),
+            0);
+  ASSERT_EQ(testing::RunCommand(tool + " process --data " + Quoted(DemoFolder()) + " < " +
+                                requests + " > " + replies),
+            0);
+  std::string table;
+  ASSERT_EQ(testing::RunCommand(tool + " table " + requests + " " + replies + " --expected " +
+                                    Quoted(activity + "expected.csv"),
+                                &table),
+            0);
+  for (const char* shown :
+       {"GroupingMethodFlag, how the HRG was found", "counted from 1",
+        "1:TM52A(P) trimpoint 7, 7 excess bed days; spell trimpoint 11, 3 excess bed days\n"
+        "    input 1: Diagnosis M301 C201 E201; Procedure J411 Z811 Z952; EpiDur 14; ADMIMETH 11\n"
+        "    expected: TM52A (P), trimpoint 7, 7 excess bed days\n",
+        "1:ZA03Z 3 days flag F\n", "    expected: ZA03Z, flag F\n",
+        "\"Q999\" at position 1\n"}) {
+    EXPECT_NE(table.find(shown), std::string::npos) << shown << "\nin:\n" << table;
+  }
 }
 
 }  // namespace

@@ -157,7 +157,17 @@ TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
             (CsvRow{"Ward", "Note, free", "SpellId", "Id", "Success", "HRG", "Errors"}));
   EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "ZR01A", "0"}));
   EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "ZR05A", "0"}));
-  EXPECT_EQ(run.log.find("veltra group:"), std::string::npos) << run.log;
+  // The two carried columns are not items: each draws one warning, and nothing else does.
+  EXPECT_EQ(run.log.find("veltra group: line 1: Ward: not an item of NRD; it is carried to the "
+                         "output unchanged (--carry Ward declares it;"),
+            0u)
+      << run.log;
+  EXPECT_NE(run.log.find("\nveltra group: line 1: Note, free: not an item of NRD; it is carried "
+                         "to the output unchanged (rename it to declare it;"),
+            std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: line 1: Note")) << run.log;
+  EXPECT_EQ(run.log.find("veltra group:", run.log.find("Note, free:")), std::string::npos);
 }
 
 TEST_F(GroupCommandTest, ConsecutiveRowsOfOneSpellIdAreGroupedAsOneSpell) {
@@ -189,24 +199,25 @@ TEST_F(GroupCommandTest, BadInputIsReportedByLineAndTheRestIsGrouped) {
       "C,2,HD,HOSP,AVF,NEG,NEG,NEG,63,x\n"
       "D,1,\"HD\"x,HOSP,AVF,NEG,NEG,NEG,63,x\n"
       "E,1,HD,HOME,AVF,NEG,NEG,NEG,63,x\n";
-  const GroupRun run = Group("NRD", csv);
+  const GroupRun run = Group("NRD", csv, "--threads 2 --carry HRG");
   EXPECT_EQ(run.status, 1);
-  for (const char* message :
-       {"veltra group: line 1: column \"HRG\" is not an input item of method NRD; it is carried "
-        "to the output unchanged\n",
-        "veltra group: line 3: the row has 4 cells where the header has 10; it is not grouped\n",
-        "veltra group: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
-        "takes in one spell; it is not grouped\n",
-        "veltra group: line 6: text follows the closing quote of cell 3; the row is not grouped\n",
-        "rows not grouped: 4\n"}) {
-    EXPECT_NE(run.log.find(message), std::string::npos) << message << "\nin:\n" << run.log;
-  }
+  const std::string expected =
+      "veltra group: line 3: the row has 4 cells where the header has 10; the row is not "
+      "grouped\n"
+      "veltra group: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
+      "publishes as its limit; it is grouped whole and the method decides\n"
+      "veltra group: line 6: text follows the closing quote of cell 3; the row is not grouped\n"
+      "rows read: 6 (separator \",\") = 4 written + 2 rejected\n";
+  EXPECT_EQ(run.log.substr(0, expected.size()), expected) << run.log;
   ASSERT_EQ(run.rows.size(), 5u) << run.output;
   EXPECT_EQ(run.rows[1], (CsvRow{"x", "A", "1", "true", "ZR01A", "0"}));
-  EXPECT_EQ(run.rows[2], (CsvRow{"x", "C", "1", "false", "", "1"}));
-  EXPECT_EQ(run.rows[3], (CsvRow{"x", "C", "2", "false", "", "1"}));
+  EXPECT_EQ(run.rows[2], (CsvRow{"x", "C", "1", "true", "ZR01A", "0"}));
+  EXPECT_EQ(run.rows[3], (CsvRow{"x", "C", "2", "true", "ZR01A", "0"}));
   EXPECT_EQ(run.rows[4], (CsvRow{"x", "E", "1", "true", "ZR05A", "0"}));
-  EXPECT_NE(run.errors.find("C,2,spell,SpellId,Spell has more episodes than the method takes,C,\n"),
+  EXPECT_NE(run.errors.find("B,1,3,row,,the row has 4 cells where the header has 10,,\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("D,1,6,row,,text follows the closing quote of cell 3,,\n"),
             std::string::npos)
       << run.errors;
 }
@@ -226,11 +237,12 @@ TEST_F(GroupCommandTest, ErrorsFileListsSpellAndEpisodeErrors) {
   const GroupRun run = Group("APC", Fixture("apc.csv"), "--threads 1");
   const std::vector<CsvRow> errors = ParseCsv(run.errors);
   ASSERT_GE(errors.size(), 2u) << run.errors;
-  EXPECT_EQ(errors[0], (CsvRow{"SpellId", "Id", "Level", "Field", "Message", "Value", "Index"}));
-  EXPECT_NE(run.errors.find("APC-INVALID-DIAGNOSIS,1,episode,Diagnosis,is invalid,K999,0\n"),
+  EXPECT_EQ(errors[0],
+            (CsvRow{"SpellId", "Id", "Line", "Level", "Field", "Message", "Value", "Index"}));
+  EXPECT_NE(run.errors.find("APC-INVALID-DIAGNOSIS,1,17,episode,Diagnosis,is invalid,K999,0\n"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("APC-INCONSISTENT-SEX,,spell,SEX,is inconsistent in spell,,\n"),
+  EXPECT_NE(run.errors.find("APC-INCONSISTENT-SEX,,19,spell,SEX,is inconsistent in spell,,\n"),
             std::string::npos)
       << run.errors;
   EXPECT_NE(run.log.find("grouped 16 spells with 19 episodes"), std::string::npos) << run.log;

@@ -21,11 +21,11 @@ TEST(Host, InfoShowsThePluginsAnswers) {
   EXPECT_NE(output.find("protocol: JSON"), std::string::npos);
 }
 
-TEST(Host, ProcessAnswersEveryLineEvenWhenPrepareFails) {
+TEST(Host, ProcessAnswersEveryLineEvenWhenPrepareFailsThenExitsOne) {
   std::string output;
   std::string command = "printf '%s\\n%s\\n' '{\"Group\":\"RENAL\",\"Spell\":{}}' 'not json' | " +
                         Tool() + " process --data /nonexistent/ 2>/dev/null";
-  ASSERT_EQ(RunCommand(command, &output), 0);
+  ASSERT_EQ(RunCommand(command, &output), 1);
   EXPECT_EQ(output,
             "{\"Success\":false,\"Errors\":[{\"Field\":\"PLUGIN\",\"Message\":\"Unknown grouping "
             "method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL\",\"Value\":\"\",\"Index\":\"\","
@@ -34,7 +34,7 @@ TEST(Host, ProcessAnswersEveryLineEvenWhenPrepareFails) {
 
 TEST(Host, ProcessReportsAFailedPrepareInOneLine) {
   std::string output;
-  ASSERT_EQ(RunCommand(Tool() + " process --data /nonexistent/ </dev/null 2>&1", &output), 0);
+  ASSERT_EQ(RunCommand(Tool() + " process --data /nonexistent/ </dev/null 2>&1", &output), 1);
   EXPECT_EQ(output.find("veltra: prepare failed for /nonexistent/: "), 0u) << output;
   EXPECT_EQ(output.find('\n'), output.size() - 1);
 }
@@ -44,7 +44,7 @@ TEST(Host, LongRepliesGrowTheBuffer) {
   std::string output;
   std::string command = "printf '%s\\n' '{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"" +
                         id + "\"}]}}' | " + Tool() + " process --data /nonexistent/ 2>/dev/null";
-  ASSERT_EQ(RunCommand(command, &output), 0);
+  ASSERT_EQ(RunCommand(command, &output), 1);
   EXPECT_NE(output.find(id + "\",\"Success\":false}]}\n"), std::string::npos);
 }
 

@@ -1,84 +1,225 @@
 #include "batch/csv_reader.h"
 
+#include <array>
+#include <cstring>
+
 namespace veltra::tool {
+namespace {
+
+std::string Lines(uint32_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+
+}  // namespace
 
 bool CsvReader::Refill() {
   position_ = 0;
-  filled_ = std::fread(block_.data(), 1, block_.size(), input_);
+  filled_ = ended_ ? 0 : std::fread(block_.data(), 1, block_.size(), input_);
+  if (filled_ == 0) ended_ = true;
   return filled_ > 0;
 }
 
-int CsvReader::Peek() {
-  if (position_ == filled_ && !Refill()) return -1;
-  return static_cast<unsigned char>(block_[position_]);
+bool CsvReader::ReadLine(std::string_view& line, bool& cut) {
+  if (hasPending_) {
+    hasPending_ = false;
+    ++nextLine_;
+    line = pending_;
+    cut = pendingCut_;
+    return true;
+  }
+  if (!started_) {
+    started_ = true;
+    if (Refill() && filled_ >= 3 && std::memcmp(block_.data(), "\xEF\xBB\xBF", 3) == 0) {
+      position_ = 3;
+      consumed_ = 3;
+    }
+  }
+  cut = false;
+  lineText_.clear();
+  bool crossed = false;  // the line is gathered in lineText_
+  for (;;) {
+    if (position_ == filled_ && !Refill()) {
+      if (!crossed) return false;
+      break;
+    }
+    const char* start = block_.data() + position_;
+    const std::size_t available = filled_ - position_;
+    const void* found = std::memchr(start, '\n', available);
+    const std::size_t length =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : available;
+    const std::size_t step = found ? length + 1 : length;
+    position_ += step;
+    consumed_ += step;
+    if (!crossed && found) {
+      line = std::string_view(start, length);
+      if (line.size() > limits_.maxRowBytes) {
+        line = line.substr(0, limits_.maxRowBytes);
+        cut = true;
+      }
+      ++nextLine_;
+      return true;
+    }
+    crossed = true;
+    const std::size_t room = limits_.maxRowBytes - lineText_.size();
+    if (length > room) cut = true;
+    lineText_.append(start, length < room ? length : room);
+    if (found) break;
+  }
+  line = lineText_;
+  ++nextLine_;
+  return true;
 }
 
-int CsvReader::Get() {
-  int c = Peek();
-  if (c < 0) return c;
-  ++position_;
-  ++consumed_;
-  if (c == '\n') ++currentLine_;
-  return c;
+char CsvReader::SniffSeparator() {
+  std::string_view line;
+  bool cut = false;
+  while (ReadLine(line, cut) && (line.empty() || line == "\r")) {
+  }
+  if (line.empty()) return separator_;
+  pending_.assign(line);
+  pendingCut_ = cut;
+  hasPending_ = true;
+  --nextLine_;
+  constexpr std::array<char, 4> kCandidates = {',', ';', '\t', '|'};
+  std::array<std::size_t, 4> counts{};
+  bool quoted = false;
+  for (char c : pending_) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    for (std::size_t i = 0; i < kCandidates.size(); ++i) counts[i] += c == kCandidates[i];
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < kCandidates.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  separator_ = kCandidates[best];
+  return separator_;
+}
+
+bool CsvReader::ParseLine(std::string_view line, RowState& state, CsvRow& cells) const {
+  const std::size_t size = line.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = line[i];
+    if (state.quoted) {
+      if (c != '"') {
+        state.cell.push_back(c);
+      } else if (i + 1 < size && line[i + 1] == '"') {
+        state.cell.push_back('"');
+        ++i;
+      } else {
+        state.quoted = false;
+        state.wasQuoted = true;
+      }
+      continue;
+    }
+    if (c == separator_) {
+      cells.push_back(std::move(state.cell));
+      state.cell.clear();
+      state.wasQuoted = false;
+      continue;
+    }
+    if (c == '\r' && i + 1 == size) continue;
+    if (c == '"' && state.cell.empty() && !state.wasQuoted) {
+      state.quoted = true;
+      state.openLine = state.line;
+      state.openCell = cells.size() + 1;
+      continue;
+    }
+    if (state.wasQuoted && state.problem.empty()) {
+      state.problem = "text follows the closing quote of cell " + std::to_string(cells.size() + 1);
+    }
+    // The rest of an unquoted cell up to the next separator, in one step.
+    std::size_t end = i + 1;
+    if (!state.wasQuoted) {
+      const void* next = std::memchr(line.data() + end, separator_, size - end);
+      end = next ? static_cast<std::size_t>(static_cast<const char*>(next) - line.data()) : size;
+      if (end == size && end > i + 1 && line[end - 1] == '\r') --end;
+    }
+    state.cell.append(line.data() + i, end - i);
+    i = end - 1;
+  }
+  if (state.quoted) return false;
+  cells.push_back(std::move(state.cell));
+  state.cell.clear();
+  return true;
+}
+
+bool CsvReader::StartsRow(std::string_view line) const {
+  if (expectedCells_ == 0) return false;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // Strict RFC 4180: a quote only opens a cell, is doubled inside it, or closes it before a
+  // separator. The rest of a broken-off quoted cell ('lines",B,2') fails this test.
+  std::size_t cells = 1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == separator_) {
+      ++cells;
+    } else if (line[i] == '"') {
+      const bool cellStart = i == 0 || line[i - 1] == separator_;
+      if (!cellStart) return false;
+      for (++i;; ++i) {
+        if (i >= line.size()) return false;
+        if (line[i] != '"') continue;
+        if (i + 1 < line.size() && line[i + 1] == '"') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      if (i + 1 < line.size() && line[i + 1] != separator_) return false;
+    }
+  }
+  return cells == expectedCells_;
 }
 
 CsvReader::Status CsvReader::Next(CsvRow& cells) {
   cells.clear();
   problem_.clear();
-  if (!started_) {
-    started_ = true;
-    if (Peek() == 0xEF && filled_ - position_ >= 3 && block_[position_ + 1] == '\xBB' &&
-        block_[position_ + 2] == '\xBF') {
-      position_ += 3;
-      consumed_ += 3;
-    }
-  }
-  // Skip empty lines: a row holds at least one character.
-  for (int c = Peek(); c == '\n' || c == '\r'; c = Peek()) Get();
-  if (Peek() < 0) return Status::kEnd;
-  rowLine_ = currentLine_;
-
-  std::string cell;
-  bool quoted = false;     // inside a quoted cell
-  bool wasQuoted = false;  // the current cell began with a quote and it has been closed
+  std::string_view line;
+  bool cut = false;
+  do {
+    if (!ReadLine(line, cut)) return Status::kEnd;
+  } while (line.empty() || line == "\r");
+  rowLine_ = nextLine_ - 1;
+  rowLastLine_ = rowLine_;
+  cells.reserve(expectedCells_);
+  RowState state;
+  state.line = rowLine_;
   for (;;) {
-    int c = Get();
-    if (quoted) {
-      if (c < 0) {
-        problem_ = "a quoted cell is not closed before the end of the input";
-        cells.push_back(std::move(cell));
-        return Status::kMalformed;
-      }
-      if (c == '"') {
-        if (Peek() == '"') {
-          Get();
-          cell.push_back('"');
-        } else {
-          quoted = false;
-          wasQuoted = true;
-        }
-      } else {
-        cell.push_back(static_cast<char>(c));
-      }
-      continue;
+    state.bytes += line.size() + 1;
+    if (cut || state.bytes > limits_.maxRowBytes) {
+      problem_ = "the row is longer than the limit of " +
+                 std::to_string(limits_.maxRowBytes >> 10) + " KiB";
+      if (!ParseLine(line, state, cells)) cells.push_back(std::move(state.cell));
+      return Status::kMalformed;
     }
-    if (c < 0 || c == '\n' || c == ',') {
-      cells.push_back(std::move(cell));
-      cell.clear();
-      wasQuoted = false;
-      if (c != ',') return problem_.empty() ? Status::kRow : Status::kMalformed;
-      continue;
+    if (ParseLine(line, state, cells)) break;
+    const uint64_t spanned = rowLastLine_ - state.openLine + 1;
+    std::string opened = "a quoted cell (cell " + std::to_string(state.openCell) +
+                         ") opened on line " + std::to_string(state.openLine);
+    if (spanned >= limits_.maxCellLines) {
+      problem_ = opened + " is not closed within " + Lines(limits_.maxCellLines);
+      cells.push_back(std::move(state.cell));
+      return Status::kMalformed;
     }
-    if (c == '\r' && (Peek() == '\n' || Peek() < 0)) continue;
-    if (c == '"' && cell.empty() && !wasQuoted) {
-      quoted = true;
-      continue;
+    if (!ReadLine(line, cut)) {
+      problem_ = opened + " is not closed before the end of the input";
+      cells.push_back(std::move(state.cell));
+      return Status::kMalformed;
     }
-    if (wasQuoted && problem_.empty()) {
-      problem_ = "text follows the closing quote of cell " + std::to_string(cells.size() + 1);
+    if (!cut && StartsRow(line)) {
+      pending_.assign(line);
+      pendingCut_ = false;
+      hasPending_ = true;
+      --nextLine_;
+      problem_ = opened + " is not closed before line " + std::to_string(nextLine_) +
+                 ", which starts a row of its own";
+      cells.push_back(std::move(state.cell));
+      return Status::kMalformed;
     }
-    cell.push_back(static_cast<char>(c));
+    rowLastLine_ = nextLine_ - 1;
+    state.line = rowLastLine_;
+    state.cell.push_back('\n');
   }
+  problem_ = std::move(state.problem);
+  return problem_.empty() ? Status::kRow : Status::kMalformed;
 }
 
 }  // namespace veltra::tool

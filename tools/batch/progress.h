@@ -17,6 +17,7 @@ class ProgressReport {
   // `totalBytes` 0 when the input size is unknown (a pipe).
   ProgressReport(std::FILE* out, bool showBar, uint64_t totalBytes);
 
+  void SetTotalBytes(uint64_t totalBytes) { totalBytes_ = totalBytes; }
   void Message(const std::string& text);
   void Update(uint64_t rows, uint64_t bytes);
   // Clears the bar and says how many messages were not shown.

@@ -1,45 +1,38 @@
 #include "batch/run.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "batch/layout.h"
+#include "batch/output_file.h"
 #include "batch/pipeline.h"
 #include "batch/schema.h"
 #include "batch/spell_grouper.h"
 #include "batch/spells.h"
-#include "batch/csv_reader.h"
-#include "batch/progress.h"
 
 namespace veltra::tool {
 namespace {
 
 constexpr std::size_t kChunkRows = 256;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr && file != stdin && file != stdout) std::fclose(file);
+struct InputFile {
+  std::string name;
+  std::FILE* file = nullptr;
+  bool standard = false;
+  uint64_t size = 0;  // 0 when unknown (a pipe)
+  std::unique_ptr<CsvReader> reader;
+  CsvRow header;
+
+  ~InputFile() {
+    if (file != nullptr && !standard) std::fclose(file);
   }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool IsStandard(const std::string& path) { return path.empty() || path == "-"; }
-
-File Open(const std::string& path, bool forWriting, std::FILE* messages) {
-  if (IsStandard(path)) return File(forWriting ? stdout : stdin);
-  File file(std::fopen(path.c_str(), forWriting ? "wb" : "rb"));
-  if (!file) {
-    std::fprintf(messages, "veltra group: cannot open %s: %s\n", path.c_str(),
-                 std::strerror(errno));
-  }
-  return file;
-}
+using Inputs = std::vector<std::unique_ptr<InputFile>>;
 
 uint64_t SizeOf(std::FILE* file) {
   struct stat status {};
@@ -53,136 +46,278 @@ int ThreadCount(int requested) {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-bool WriteAll(std::FILE* file, const std::string& text) {
-  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-std::string LinePrefix(uint64_t line) { return "line " + std::to_string(line) + ": "; }
-
-struct BatchFiles {
-  File input;
-  File output;
-  File errors;  // null without --errors
-};
-
-bool OpenFiles(const BatchOptions& options, std::FILE* messages, BatchFiles& files) {
-  files.input = Open(options.input, false, messages);
-  if (!files.input) return false;
-  files.output = Open(options.output, true, messages);
-  if (!files.output) return false;
-  if (options.errors.empty()) return true;
-  files.errors = Open(options.errors, true, messages);
-  return files.errors != nullptr;
-}
-
-bool ReadHeader(CsvReader& reader, std::FILE* messages, CsvRow& header) {
-  if (reader.Next(header) == CsvReader::Status::kEnd) {
-    std::fprintf(messages, "veltra group: the input is empty: a header row is needed\n");
-    return false;
+std::string SeparatorName(char separator) {
+  switch (separator) {
+    case ',': return "\",\" (comma)";
+    case ';': return "\";\" (semicolon)";
+    case '\t': return "tab";
+    case '|': return "\"|\" (bar)";
+    default: return std::string("\"") + separator + "\"";
   }
-  if (!reader.problem().empty()) {
-    std::fprintf(messages, "veltra group: line %llu (header): %s\n",
-                 static_cast<unsigned long long>(reader.line()), reader.problem().c_str());
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Opens every input and reads its header; false with `failure` saying why.
+bool OpenInputs(const BatchOptions& options, Inputs& inputs, std::string& failure) {
+  std::vector<std::string> names = options.inputs;
+  if (names.empty()) names.push_back("-");
+  for (const std::string& name : names) {
+    auto input = std::make_unique<InputFile>();
+    input->name = name;
+    input->standard = name == "-";
+    input->file = input->standard ? stdin : std::fopen(name.c_str(), "rb");
+    if (input->file == nullptr) {
+      failure = "cannot open " + name + ": " + std::strerror(errno);
+      return false;
+    }
+    input->size = SizeOf(input->file);
+    input->reader = std::make_unique<CsvReader>(input->file, options.limits);
+    inputs.push_back(std::move(input));
+  }
+  return true;
+}
+
+// Reads the header of each input (with its own separator) and checks it against the first.
+bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& listener,
+                 BatchOutcome& outcome) {
+  const bool several = inputs.size() > 1;
+  for (auto& input : inputs) {
+    CsvReader& reader = *input->reader;
+    const std::string where = several ? input->name + ": " : "";
+    if (options.separator != 0) {
+      reader.SetSeparator(options.separator);
+    } else if (reader.SniffSeparator() != ',') {
+      listener.Warning({several ? input->name : "", 1, 1,
+                        "the columns are separated by " + SeparatorName(reader.separator()) +
+                            ", as the header shows (--separator sets another)"});
+    }
+    outcome.separators.push_back(reader.separator());
+    if (reader.Next(input->header) == CsvReader::Status::kEnd) {
+      outcome.failure = (several ? input->name : std::string("the input")) +
+                        " is empty: a header row is needed";
+      return false;
+    }
+    if (!reader.problem().empty()) {
+      outcome.failure = where + "line " + std::to_string(reader.line()) +
+                        " (header): " + reader.problem();
+      return false;
+    }
+    reader.ExpectCells(input->header.size());
+    const CsvRow& first = inputs.front()->header;
+    if (input->header == first) continue;
+    std::size_t column = 0;
+    while (column < first.size() && column < input->header.size() &&
+           first[column] == input->header[column]) {
+      ++column;
+    }
+    auto nameAt = [](const CsvRow& header, std::size_t at) {
+      return at < header.size() ? "column " + std::to_string(at + 1) + " is " + Quoted(header[at])
+                                : "there is no column " + std::to_string(at + 1);
+    };
+    outcome.failure = where + "line " + std::to_string(reader.line()) +
+                      ": the header differs from that of " + inputs.front()->name + ": " +
+                      nameAt(input->header, column) + " here, and there " +
+                      nameAt(first, column) +
+                      "; give files with the same columns in the same order";
     return false;
   }
   return true;
 }
 
-bool WriteHeaders(const BatchLayout& layout, const MethodSchema& schema, const BatchFiles& files) {
-  std::string text;
-  CsvRowWriter row(text);
-  layout.WriteOutputHeader(row, schema);
-  bool written = WriteAll(files.output.get(), text);
-  if (files.errors) {
-    text.clear();
-    WriteErrorHeader(row);
-    written &= WriteAll(files.errors.get(), text);
-  }
-  return written;
-}
+// Where the output and errors text goes, and in which order.
+class BatchWriter {
+ public:
+  BatchWriter(OutputFile& output, OutputFile* errors, bool inInputOrder)
+      : output_(output), errors_(errors), inInputOrder_(inInputOrder) {}
 
-// Hands every well-formed row to the assembler and reports the others; returns their number.
-uint64_t FeedRows(CsvReader& reader, const BatchLayout& layout, SpellAssembler& assembler,
-                  ProgressReport& progress) {
-  uint64_t badRows = 0;
-  for (CsvRow cells;;) {
-    const CsvReader::Status status = reader.Next(cells);
-    if (status == CsvReader::Status::kEnd) break;
-    if (status == CsvReader::Status::kMalformed) {
-      progress.Message(LinePrefix(reader.line()) + reader.problem() + "; the row is not grouped");
-      ++badRows;
-    } else if (cells.size() != layout.cellCount) {
-      progress.Message(LinePrefix(reader.line()) + "the row has " + std::to_string(cells.size()) +
-                       " cells where the header has " + std::to_string(layout.cellCount) +
-                       "; it is not grouped");
-      ++badRows;
-    } else {
-      assembler.Add(reader.line(), std::move(cells));
+  void Reserve(uint64_t rows) {
+    if (inInputOrder_) rowTexts_.resize(rows);
+  }
+
+  void Take(ChunkResult& result) {
+    if (errors_) errors_->Write(result.errors);
+    if (!inInputOrder_) {
+      output_.Write(result.output);
+      return;
+    }
+    std::size_t start = 0;
+    for (const auto& [ordinal, end] : result.rowEnds) {
+      rowTexts_[ordinal].assign(result.output, start, end - start);
+      start = end;
     }
   }
-  return badRows;
+
+  void Finish() {
+    for (std::string& text : rowTexts_) {
+      output_.Write(text);
+      std::string().swap(text);
+    }
+  }
+
+ private:
+  OutputFile& output_;
+  OutputFile* errors_;
+  bool inInputOrder_;
+  std::vector<std::string> rowTexts_;  // by ordinal, for input held back until its end
+};
+
+// Feeds every row of every input to `sink` (a SpellAssembler or UnsortedSpells); false when
+// the sink could hold no more.
+template <typename Sink>
+bool FeedRows(Inputs& inputs, const BatchLayout& layout, Sink& sink, BatchListener& listener,
+              BatchOutcome& outcome, uint64_t totalBytes) {
+  const bool several = inputs.size() > 1;
+  uint64_t bytesBefore = 0;
+  for (uint32_t index = 0; index < inputs.size(); ++index) {
+    InputFile& input = *inputs[index];
+    CsvReader& reader = *input.reader;
+    const std::string file = several ? input.name : "";
+    for (EpisodeRow row;;) {
+      const CsvReader::Status status = reader.Next(row.cells);
+      if (status == CsvReader::Status::kEnd) break;
+      row.line = reader.line();
+      row.file = index;
+      row.ordinal = outcome.rowsRead++;
+      std::string problem;
+      if (status == CsvReader::Status::kMalformed) {
+        problem = reader.problem();
+      } else if (row.cells.size() != layout.cellCount) {
+        problem = "the row has " + std::to_string(row.cells.size()) +
+                  " cells where the header has " + std::to_string(layout.cellCount);
+      }
+      if (!problem.empty()) {
+        const uint64_t line = row.line;
+        sink.Reject(std::move(row), problem);
+        listener.Warning({file, line, reader.lastLine(), problem + "; the row is not grouped"});
+      } else if (!sink.Add(std::move(row))) {
+        return false;
+      }
+      if ((outcome.rowsRead & 1023) == 0) {
+        listener.Progress(outcome.rowsRead, bytesBefore + reader.bytesRead(), totalBytes);
+      }
+      row = EpisodeRow();
+    }
+    bytesBefore += reader.bytesRead();
+  }
+  return true;
+}
+
+// SpellAssembler::Add, made to answer like UnsortedSpells::Add.
+struct SortedSink {
+  SpellAssembler& assembler;
+  bool Add(EpisodeRow&& row) {
+    assembler.Add(std::move(row));
+    return true;
+  }
+  void Reject(EpisodeRow&& row, std::string reason) {
+    assembler.Reject(std::move(row), std::move(reason));
+  }
+};
+
+bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, const Inputs& inputs,
+                   BatchLayout& layout, BatchListener& listener, BatchOutcome& outcome) {
+  std::vector<std::string> notes;
+  layout = BuildLayout(inputs.front()->header, schema, notes, options.carried);
+  const std::string file = inputs.size() > 1 ? inputs.front()->name : "";
+  for (const std::string& note : notes) listener.Warning({file, 1, 1, note});
+  if (options.unsorted && !layout.spellIdColumn) {
+    listener.Warning({file, 1, 1, "--unsorted: the input has no SpellId column, so every row is a "
+                                  "spell of its own"});
+  }
+  if (options.strict && !notes.empty()) {
+    outcome.exitCode = 2;
+    outcome.failure = "--strict: the header drew " + std::to_string(notes.size()) + " warning" +
+                      (notes.size() == 1 ? "" : "s") + "; nothing is grouped";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FILE* messages) {
+BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchListener& listener) {
+  BatchOutcome outcome;
   MethodSchema schema;
-  std::string error;
-  if (!ReadMethodSchema(plugin.Schema(), options.method, schema, error)) {
-    std::fprintf(messages, "veltra group: %s\n", error.c_str());
-    return 1;
+  if (!ReadMethodSchema(plugin.Schema(), options.method, schema, outcome.failure)) return outcome;
+  Inputs inputs;
+  if (!OpenInputs(options, inputs, outcome.failure)) return outcome;
+  if (!ReadHeaders(options, inputs, listener, outcome)) return outcome;
+  BatchLayout layout;
+  if (!HeaderChecked(options, schema, inputs, layout, listener, outcome)) return outcome;
+
+  OutputFile output;
+  OutputFile errors;
+  if (!output.Open(options.output, outcome.failure)) return outcome;
+  if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) return outcome;
+  std::vector<std::string> fileNames;
+  for (const auto& input : inputs) fileNames.push_back(input->name);
+  const bool several = inputs.size() > 1;
+  {
+    std::string text;
+    CsvRowWriter row(text);
+    layout.WriteOutputHeader(row, schema);
+    output.Write(text);
+    text.clear();
+    WriteErrorHeader(row, several);
+    if (errors.is_open()) errors.Write(text);
   }
-  BatchFiles files;
-  if (!OpenFiles(options, messages, files)) return 1;
-  ProgressReport progress(messages, options.progress && isatty(fileno(messages)),
-                          SizeOf(files.input.get()));
-  CsvReader reader(files.input.get());
-  CsvRow header;
-  if (!ReadHeader(reader, messages, header)) return 1;
-  std::vector<std::string> notes;
-  const BatchLayout layout = BuildLayout(header, schema, notes);
-  for (const std::string& note : notes) progress.Message(LinePrefix(reader.line()) + note);
-  bool written = WriteHeaders(layout, schema, files);
 
   const int threads = ThreadCount(options.threads);
+  const GrouperSettings grouperSettings{errors.is_open(), options.unsorted,
+                                        several ? &fileNames : nullptr};
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
   for (int i = 0; i < threads; ++i) {
-    groupers.push_back(
-        std::make_unique<SpellGrouper>(plugin, schema, layout, files.errors != nullptr));
+    groupers.push_back(std::make_unique<SpellGrouper>(plugin, schema, layout, grouperSettings));
   }
-  BatchSummary summary;
-  uint64_t rowsWritten = 0;
+  BatchWriter writer(output, errors.is_open() ? &errors : nullptr, options.unsorted);
+  uint64_t totalBytes = 0;
+  for (const auto& input : inputs) totalBytes += input->size;
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
         for (const SpellRows& spell : chunk.spells) groupers[worker]->Group(spell, result);
       },
       [&](ChunkResult& result) {
-        written &= WriteAll(files.output.get(), result.output);
-        if (files.errors) written &= WriteAll(files.errors.get(), result.errors);
-        summary.Merge(result.summary);
-        rowsWritten += result.rows;
-        progress.Update(rowsWritten, reader.bytesRead());
+        writer.Take(result);
+        outcome.summary.Merge(result.summary);
+        outcome.rowsWritten += result.rowsWritten;
+        outcome.rowsRejected += result.rowsRejected;
       });
-  SpellAssembler assembler(
-      layout, schema.name, schema.maxEpisodes, kChunkRows,
-      [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); },
-      [&](const std::string& note) { progress.Message(note); });
-
-  const uint64_t badRows = FeedRows(reader, layout, assembler, progress);
-  assembler.Finish();
-  pipeline.Finish();
-  progress.Finish();
-  written &= std::fflush(files.output.get()) == 0;
-  if (files.errors) written &= std::fflush(files.errors.get()) == 0;
-
-  summary.rowsNotGrouped += badRows;
-  summary.Print(messages, progress.Seconds());
-  if (!written) {
-    std::fprintf(messages, "veltra group: writing the output failed: %s\n", std::strerror(errno));
-    return 1;
+  const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
+                                    kChunkRows};
+  auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
+  auto note = [&](const BatchNote& spellNote) {
+    listener.Warning({several ? fileNames[spellNote.file] : "", spellNote.line,
+                      spellNote.lastLine, spellNote.text});
+  };
+  bool fed = true;
+  if (options.unsorted) {
+    UnsortedSpells spells(layout, spellSettings, options.unsortedMemory, submit, note);
+    fed = FeedRows(inputs, layout, spells, listener, outcome, totalBytes);
+    if (fed) {
+      writer.Reserve(outcome.rowsRead);
+      spells.Finish();
+    }
+  } else {
+    SpellAssembler assembler(layout, spellSettings, submit, note);
+    SortedSink sink{assembler};
+    FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
+    assembler.Finish();
   }
-  return summary.rowsNotGrouped > 0 ? 1 : 0;
+  pipeline.Finish();
+  if (!fed) {
+    outcome.failure = "--unsorted holds the whole input in memory, and it needs more than " +
+                      std::to_string(options.unsortedMemory >> 20) +
+                      " MiB here (--unsorted-memory); nothing is written: sort the input by "
+                      "SpellId and group it without --unsorted";
+    return outcome;
+  }
+  writer.Finish();
+  if (!output.Commit(outcome.failure)) return outcome;
+  if (errors.is_open() && !errors.Commit(outcome.failure)) return outcome;
+  outcome.exitCode = outcome.rowsRejected > 0 ? 1 : 0;
+  return outcome;
 }
 
 }  // namespace veltra::tool

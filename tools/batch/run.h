@@ -1,27 +1,74 @@
-// One run of batch grouping: reads an activity CSV, groups its spells through the prepared
-// plug-in on several threads, and writes the output CSV (one row per input row, in input order)
-// and, when asked, the errors CSV, then prints the summary. Problems with the input are reported
-// with their line numbers and never stop the run: every row that can be grouped is grouped.
+// One run of batch grouping, the batch engine's entry point: reads one or more activity CSV
+// files as one stream of rows (each file's header read with its own separator and checked
+// against the first), groups their spells through the prepared plug-in on several threads, and
+// writes the output CSV and, when asked, the errors CSV (each through a temporary file, put in
+// place at the end). Every row read is either written to the output or rejected, and every
+// rejected row is one "row" entry of the errors file with its line: rows read = rows written +
+// rows rejected. Warnings (about the header, and about rows, with their lines) go to the
+// listener as they arise; nothing is printed here.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "batch/csv_reader.h"
 #include "batch/plugin_loader.h"
+#include "batch/summary.h"
 
 namespace veltra::tool {
 
 struct BatchOptions {
   std::string method;
-  std::string input;     // empty or "-": standard input
-  std::string output;    // empty or "-": standard output
-  std::string errors;    // empty: no errors file
-  int threads = 0;       // 0: one per core
-  bool progress = true;  // show the bar when `messages` is a terminal
+  std::vector<std::string> inputs;  // none, or "-": standard input
+  std::string output;               // empty or "-": standard output
+  std::string errors;               // empty: no errors file
+  int threads = 0;                  // 0: one per core
+  char separator = 0;               // 0: sniffed from each file's header
+  std::vector<std::string> carried;  // columns declared as carried: no warning for them
+  bool strict = false;               // a warning about the header refuses the run (exit 2)
+  bool unsorted = false;             // rows of one spell need not be adjacent
+  uint64_t unsortedMemory = uint64_t{2} << 30;  // bytes of rows --unsorted may hold
+  std::size_t maxSpellRows = 10000;  // a longer spell is rejected whole
+  CsvLimits limits;
 };
 
-// Requires: the plug-in has been prepared. Returns the exit code: 0 when every row was grouped,
-// 1 when some rows could not be, the output could not be written, or the run could not start.
-int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, std::FILE* messages);
+// A warning about the input. `file` is empty when the run reads one input; `line` is 0 for a
+// warning about the run as a whole.
+struct BatchWarning {
+  std::string file;
+  uint64_t line = 0;
+  uint64_t lastLine = 0;
+  std::string text;
+};
+
+class BatchListener {
+ public:
+  virtual ~BatchListener() = default;
+  virtual void Warning(const BatchWarning& warning) = 0;
+  // Rows handed out so far and input bytes read, of `totalBytes` (0 when unknown).
+  virtual void Progress(uint64_t rows, uint64_t bytes, uint64_t totalBytes) {
+    (void)rows, (void)bytes, (void)totalBytes;
+  }
+};
+
+struct BatchOutcome {
+  int exitCode = 1;  // 0 every row grouped; 1 rows rejected or the run failed; 2 refused (--strict)
+  std::string failure;  // why the run failed or was refused, when it did
+  uint64_t rowsRead = 0;
+  uint64_t rowsWritten = 0;
+  uint64_t rowsRejected = 0;
+  std::vector<char> separators;  // of each input file
+  BatchSummary summary;
+};
+
+// Requires: the plug-in has been prepared.
+BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchListener& listener);
+
+// RunBatch for the command line: warnings, a progress bar (when `messages` is a terminal and
+// `progress` is set) and the summary on `messages`. Returns the exit code.
+int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, bool progress,
+                     std::FILE* messages);
 
 }  // namespace veltra::tool

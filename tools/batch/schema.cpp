@@ -26,8 +26,9 @@ std::vector<SchemaField> ReadFields(const rapidjson::Value& method, const char* 
     const rapidjson::Value* name = Member(entry, "Name");
     if (name == nullptr || !name->IsString()) continue;
     const rapidjson::Value* type = Member(entry, "Type");
-    SchemaField field{std::string(TextOf(*name)),
-                      type != nullptr && TextOf(*type) == "stringarray"};
+    const rapidjson::Value* required = Member(entry, "required");
+    SchemaField field{std::string(TextOf(*name)), type != nullptr && TextOf(*type) == "stringarray",
+                      required != nullptr && TextOf(*required) == "true"};
     if (field.name != "Id" && field.name != "Errors") known.insert(field.name);
     if (skipFixed && (field.name == "Id" || field.name == "Errors")) continue;
     fields.push_back(std::move(field));

@@ -1,7 +1,7 @@
 // What batch grouping needs to know about one grouping method, read from the plug-in's schema
 // document: its episode limit, whether spell output is hidden, its episode input items with their
-// types, and its output items. Also the names of every item any method of the schema uses, so
-// that a column naming an item of another method can be told apart from a column to carry.
+// types and "required" marks, and its output items. Also the names of every item any method of
+// the schema uses.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ namespace veltra::tool {
 struct SchemaField {
   std::string name;
   bool multiValued = false;
+  bool required = false;  // marked "required" in the schema (input items only)
 };
 
 struct MethodSchema {

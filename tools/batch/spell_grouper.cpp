@@ -92,28 +92,6 @@ const rapidjson::Value* ErrorsOf(const rapidjson::Value& record) {
 
 std::size_t ErrorCount(const rapidjson::Value* errors) { return errors ? errors->Size() : 0; }
 
-void TallyAndListErrors(const rapidjson::Value* errors, std::string_view spellId,
-                        std::string_view id, std::string_view level, bool writeErrors,
-                        ChunkResult& result) {
-  if (errors == nullptr) return;
-  CsvRowWriter out(result.errors);
-  for (const rapidjson::Value& error : errors->GetArray()) {
-    std::string_view field, message;
-    if (const rapidjson::Value* value = Member(error, "Field")) field = TextOf(*value);
-    if (const rapidjson::Value* value = Member(error, "Message")) message = TextOf(*value);
-    result.summary.CountError(field, message);
-    if (!writeErrors) continue;
-    out.Cell(spellId);
-    out.Cell(id);
-    out.Cell(level);
-    for (const char* name : {"Field", "Message", "Value", "Index"}) {
-      const rapidjson::Value* value = Member(error, name);
-      out.Cell(value ? TextOf(*value) : std::string_view());
-    }
-    out.EndRow();
-  }
-}
-
 // Parses the reply to one spell. A text that is not a reply to a spell (the plug-in answers "{}"
 // only to a request it cannot read) becomes a reply with one "PLUGIN" error and no episodes.
 void ReadReply(std::string_view text, rapidjson::Document& reply) {
@@ -157,39 +135,56 @@ const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
   return request_;
 }
 
-void SpellGrouper::WriteRefused(const SpellRows& spell, ChunkResult& result) const {
-  static const std::string kMessage = "Spell has more episodes than the method takes";
-  CsvRowWriter out(result.output);
-  CsvRowWriter errors(result.errors);
-  const std::size_t blanks = schema_.outputEpisodeFields.size() +
-                             (schema_.hideSpellOutput ? 0 : schema_.outputSpellFields.size());
-  for (const EpisodeRow& row : spell.rows) {
-    const std::string_view id =
-        layout_.idColumn ? std::string_view(row.cells[*layout_.idColumn]) : std::string_view();
-    for (std::size_t column : layout_.carried) out.Cell(row.cells[column]);
+void SpellGrouper::ListErrors(const rapidjson::Value* errors, const SpellRows& spell,
+                              const EpisodeRow& row, std::string_view id, std::string_view level,
+                              ChunkResult& result) const {
+  if (errors == nullptr) return;
+  CsvRowWriter out(result.errors);
+  const std::string line = std::to_string(row.line);
+  for (const rapidjson::Value& error : errors->GetArray()) {
+    std::string_view field, message;
+    if (const rapidjson::Value* value = Member(error, "Field")) field = TextOf(*value);
+    if (const rapidjson::Value* value = Member(error, "Message")) message = TextOf(*value);
+    result.summary.CountError(field, message);
+    if (!settings_.writeErrors) continue;
+    if (settings_.fileNames) out.Cell((*settings_.fileNames)[row.file]);
     out.Cell(spell.spellId);
     out.Cell(id);
-    out.Cell("false");
-    for (std::size_t i = 0; i < blanks; ++i) out.Cell("");
-    out.Cell("1");
-    out.EndRow();
-    result.summary.CountError("SpellId", kMessage);
-    if (writeErrors_) {
-      for (std::string_view cell : {std::string_view(spell.spellId), id, std::string_view("spell"),
-                                    std::string_view("SpellId"), std::string_view(kMessage),
-                                    std::string_view(spell.spellId), std::string_view()}) {
-        errors.Cell(cell);
-      }
-      errors.EndRow();
+    out.Cell(line);
+    out.Cell(level);
+    for (const char* name : {"Field", "Message", "Value", "Index"}) {
+      const rapidjson::Value* value = Member(error, name);
+      out.Cell(value ? TextOf(*value) : std::string_view());
     }
+    out.EndRow();
   }
-  result.summary.rowsNotGrouped += spell.rows.size();
-  result.rows += spell.rows.size();
+}
+
+void SpellGrouper::WriteRejected(const SpellRows& spell, ChunkResult& result) const {
+  result.rowsRejected += spell.rows.size();
+  result.summary.rowsRejected += spell.rows.size();
+  if (!settings_.writeErrors) return;
+  CsvRowWriter out(result.errors);
+  for (const EpisodeRow& row : spell.rows) {
+    const std::string_view id = layout_.idColumn && *layout_.idColumn < row.cells.size()
+                                    ? std::string_view(row.cells[*layout_.idColumn])
+                                    : std::string_view();
+    if (settings_.fileNames) out.Cell((*settings_.fileNames)[row.file]);
+    out.Cell(spell.spellId);
+    out.Cell(id);
+    out.Cell(std::to_string(row.line));
+    out.Cell("row");
+    out.Cell("");
+    out.Cell(spell.rejection);
+    out.Cell("");
+    out.Cell("");
+    out.EndRow();
+  }
 }
 
 void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
-  if (spell.refused) {
-    WriteRefused(spell, result);
+  if (!spell.rejection.empty()) {
+    WriteRejected(spell, result);
     return;
   }
   rapidjson::Document reply;
@@ -197,7 +192,7 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
   const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
   ++result.summary.spellsGrouped;
-  TallyAndListErrors(spellErrors, spell.spellId, "", "spell", writeErrors_, result);
+  ListErrors(spellErrors, spell, spell.rows.front(), "", "spell", result);
   if (!schema_.hideSpellOutput) {
     if (const rapidjson::Value* hrg = Member(reply, "HRG"); hrg && hrg->IsString()) {
       result.summary.CountSpellHrg(TextOf(*hrg));
@@ -206,14 +201,14 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
   for (std::size_t i = 0; i < spell.rows.size(); ++i) {
     const rapidjson::Value* episode =
         i < episodes.Size() ? &episodes[static_cast<rapidjson::SizeType>(i)] : nullptr;
-    WriteEpisodeRow(spell, spell.rows[i].cells, reply, episode, ErrorCount(spellErrors), result);
+    WriteEpisodeRow(spell, spell.rows[i], reply, episode, ErrorCount(spellErrors), result);
   }
-  result.rows += spell.rows.size();
 }
 
-void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const CsvRow& cells,
+void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
                                    const rapidjson::Value& reply, const rapidjson::Value* episode,
                                    std::size_t spellErrorCount, ChunkResult& result) {
+  const CsvRow& cells = row.cells;
   CsvRowWriter out(result.output);
   const std::string_view id =
       layout_.idColumn ? std::string_view(cells[*layout_.idColumn]) : std::string_view();
@@ -236,12 +231,14 @@ void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const CsvRow& cells,
   const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
   out.Cell(std::to_string(ErrorCount(episodeErrors) + spellErrorCount));
   out.EndRow();
+  ++result.rowsWritten;
+  if (settings_.recordRowEnds) result.rowEnds.emplace_back(row.ordinal, result.output.size());
   ++result.summary.episodesGrouped;
   if (const rapidjson::Value* hrg = episode ? Member(*episode, "HRG") : nullptr;
       hrg && hrg->IsString()) {
     result.summary.CountEpisodeHrg(TextOf(*hrg));
   }
-  TallyAndListErrors(episodeErrors, spell.spellId, id, "episode", writeErrors_, result);
+  ListErrors(episodeErrors, spell, row, id, "episode", result);
 }
 
 }  // namespace veltra::tool

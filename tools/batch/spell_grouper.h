@@ -1,9 +1,9 @@
 // Groups one spell of CSV rows through the plug-in: builds the JSON request from the rows (every
 // input item column becomes an item, sent as text; a multi-valued item's trailing empty values are
 // dropped), calls CS_Process, and turns the reply into one output row per input row and one
-// error row per error. A refused spell is not sent: its rows get "Success" false and one error
-// each. One grouper per thread: it keeps its own buffers; the plug-in and the layout are shared
-// read-only.
+// error row per error, with the line of its row (a spell's errors: the line of its first row).
+// Rejected rows are not sent: each becomes one error row of level "row" saying why. One grouper
+// per thread: it keeps its own buffers; the plug-in and the layout are shared read-only.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -20,18 +20,27 @@
 namespace veltra::tool {
 
 // What one chunk of spells produced: CSV text for the output and the errors file, and tallies.
+// With `rowEnds` asked for, where each output row ends in `output`, with its row's ordinal.
 struct ChunkResult {
   std::string output;
   std::string errors;
-  uint64_t rows = 0;
+  uint64_t rowsWritten = 0;
+  uint64_t rowsRejected = 0;
   BatchSummary summary;
+  std::vector<std::pair<uint64_t, std::size_t>> rowEnds;
+};
+
+struct GrouperSettings {
+  bool writeErrors = false;
+  bool recordRowEnds = false;                // fill ChunkResult::rowEnds
+  const std::vector<std::string>* fileNames = nullptr;  // set: errors carry a "File" column
 };
 
 class SpellGrouper {
  public:
   SpellGrouper(const Plugin& plugin, const MethodSchema& schema, const BatchLayout& layout,
-               bool writeErrors)
-      : plugin_(plugin), schema_(schema), layout_(layout), writeErrors_(writeErrors) {}
+               GrouperSettings settings)
+      : plugin_(plugin), schema_(schema), layout_(layout), settings_(settings) {}
 
   void Group(const SpellRows& spell, ChunkResult& result);
 
@@ -39,15 +48,17 @@ class SpellGrouper {
   const std::string& BuildRequest(const SpellRows& spell);
 
  private:
-  void WriteRefused(const SpellRows& spell, ChunkResult& result) const;
-  void WriteEpisodeRow(const SpellRows& spell, const CsvRow& cells, const rapidjson::Value& reply,
-                       const rapidjson::Value* episode, std::size_t spellErrorCount,
-                       ChunkResult& result);
+  void WriteRejected(const SpellRows& spell, ChunkResult& result) const;
+  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
+                       const rapidjson::Value& reply, const rapidjson::Value* episode,
+                       std::size_t spellErrorCount, ChunkResult& result);
+  void ListErrors(const rapidjson::Value* errors, const SpellRows& spell, const EpisodeRow& row,
+                  std::string_view id, std::string_view level, ChunkResult& result) const;
 
   const Plugin& plugin_;
   const MethodSchema& schema_;
   const BatchLayout& layout_;
-  bool writeErrors_;
+  GrouperSettings settings_;
   std::string request_;
   std::vector<char> replyBuffer_;
   std::string scratch_;

@@ -58,7 +58,7 @@ void BatchSummary::CountError(std::string_view field, std::string_view message) 
 void BatchSummary::Merge(const BatchSummary& other) {
   spellsGrouped += other.spellsGrouped;
   episodesGrouped += other.episodesGrouped;
-  rowsNotGrouped += other.rowsNotGrouped;
+  rowsRejected += other.rowsRejected;
   episodesWithHrg += other.episodesWithHrg;
   episodesErrorHrg += other.episodesErrorHrg;
   spellsWithHrg += other.spellsWithHrg;
@@ -73,7 +73,6 @@ void BatchSummary::Print(std::FILE* out, double seconds) const {
   std::fprintf(out, "grouped %llu spells with %llu episodes in %.1f s (%.0f episodes/s)\n",
                count(spellsGrouped), count(episodesGrouped), seconds,
                seconds > 0 ? static_cast<double>(episodesGrouped) / seconds : 0.0);
-  if (rowsNotGrouped > 0) std::fprintf(out, "rows not grouped: %llu\n", count(rowsNotGrouped));
   std::fprintf(out, "episodes with an HRG ending in UZ01Z: %llu of %llu (%.1f%%)\n",
                count(episodesErrorHrg), count(episodesWithHrg),
                Percent(episodesErrorHrg, episodesWithHrg));

@@ -1,4 +1,4 @@
-// The tallies of a batch run: spells and episodes grouped, rows that could not be grouped, how
+// The tallies of a batch run: spells and episodes grouped, rows rejected (not grouped), how
 // many episodes (and spells, where the method reports them) got the error HRG, and how often each
 // HRG and each error occurred. Each worker keeps its own and they are merged in input order.
 #pragma once
@@ -14,7 +14,7 @@ namespace veltra::tool {
 struct BatchSummary {
   uint64_t spellsGrouped = 0;
   uint64_t episodesGrouped = 0;
-  uint64_t rowsNotGrouped = 0;
+  uint64_t rowsRejected = 0;
   uint64_t episodesWithHrg = 0;
   uint64_t episodesErrorHrg = 0;
   uint64_t spellsWithHrg = 0;

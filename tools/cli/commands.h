@@ -19,8 +19,13 @@ struct CommandContext {
   bool LoadPlugin(Plugin& plugin);
 };
 
-// Prepares the plug-in against `dataFolder`; on failure prints why on standard error.
+// Prepares the plug-in against `dataFolder`; on failure prints why on standard error, with a
+// hint when one applies (see PrepareHint).
 bool PrepareOrReport(const Plugin& plugin, const std::string& dataFolder);
+
+// After a failed preparation: one line saying what to do when the folder text lacks its trailing
+// separator or the folder holds plain X.csv tables without X.csv.enc; empty otherwise.
+std::string PrepareHint(const std::string& dataFolder);
 
 void AddInfoCommand(CLI::App& app, CommandContext& context);
 void AddProcessCommand(CLI::App& app, CommandContext& context);

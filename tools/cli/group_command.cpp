@@ -1,5 +1,6 @@
 // group: batch grouping of CSV activity files.
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "batch/run.h"
@@ -9,29 +10,78 @@ namespace veltra::tool {
 
 void AddGroupCommand(CLI::App& app, CommandContext& context) {
   CLI::App* group = app.add_subcommand(
-      "group", "Group a CSV activity file (one row per episode) into an output CSV, in parallel");
+      "group", "Group CSV activity files (one row per episode) into an output CSV, in parallel");
+  group->footer(
+      "Rows with the same SpellId form one spell, sent whole; they must be adjacent unless "
+      "--unsorted is given.\n"
+      "Every row read is written to the output or rejected (listed in the --errors file with its "
+      "line): rows read = rows written + rows rejected.\n"
+      "Limits: a row may hold 1 MiB of text and a quoted cell span 100 lines; a spell may have "
+      "--max-spell-rows rows.\n"
+      "Memory: sorted input is read as a stream (about a thousand rows per thread at a time, plus "
+      "about 32 bytes per spell to find a SpellId that comes back); --unsorted holds the whole "
+      "input, at most --unsorted-memory MiB counted as the cells' bytes plus 32 bytes a cell "
+      "(the output is held too, so count about twice that).\n"
+      "Exit codes: 0 every row grouped, 1 rows rejected or the run failed, 2 usage error or a "
+      "--strict refusal.\n");
   auto options = std::make_shared<BatchOptions>();
   auto dataFolder = std::make_shared<std::string>();
+  auto progress = std::make_shared<bool>(true);
+  auto separator = std::make_shared<std::string>();
+  auto unsortedMiB = std::make_shared<uint64_t>(options->unsortedMemory >> 20);
   group
       ->add_option("--method", options->method,
                    "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
       ->required();
   group->add_option("--data", *dataFolder, "Reference data folder (end it with /)")->required();
-  group->add_option("input", options->input, "Input CSV (default or -: standard input)");
+  group->add_option("input", options->inputs,
+                    "Input CSV files, grouped in order as one stream (default or -: standard "
+                    "input)");
   group->add_option("-o,--output", options->output, "Output CSV (default: standard output)");
-  group->add_option("--errors", options->errors, "Also write one CSV row per error to this file");
+  group->add_option("--errors", options->errors,
+                    "Also write one CSV row per error and per rejected row to this file");
   group->add_option("--threads", options->threads, "Grouping threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
-  group->add_flag("!--no-progress", options->progress,
+  group
+      ->add_option("--separator", *separator,
+                   "Column separator of the input: , ; tab or | (default: found in each header)")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return text == "," || text == ";" || text == "tab" || text == "\t" || text == "|"
+                       ? std::string()
+                       : "the separator is one of , ; tab |";
+          },
+          "SEPARATOR"));
+  group->add_option("--carry", options->carried,
+                    "Columns to carry to the output without a warning (names, comma-separated; "
+                    "may be given again)")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  group->add_flag("--strict", options->strict,
+                  "Refuse (exit 2) an input whose header draws a warning: a column that is not "
+                  "an item, a required item without a column");
+  group->add_flag("--unsorted", options->unsorted,
+                  "Rows of one spell need not be adjacent (their order among themselves is the "
+                  "order of its episodes): the whole input is held, then every spell grouped "
+                  "whole (output rows stay in input order)");
+  group->add_option("--unsorted-memory", *unsortedMiB,
+                    "MiB of rows --unsorted may hold (default 2048)")
+      ->check(CLI::PositiveNumber);
+  group->add_option("--max-spell-rows", options->maxSpellRows,
+                    "Most rows one spell may have; a longer one is rejected (default 10000)")
+      ->check(CLI::PositiveNumber);
+  group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");
-  group->callback([&context, options, dataFolder] {
+  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB] {
+    if (!separator->empty()) options->separator = *separator == "tab" ? '\t' : separator->front();
+    options->unsortedMemory = *unsortedMiB << 20;
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
     if (!PrepareOrReport(plugin, *dataFolder)) {
       context.exitCode = 1;
       return;
     }
-    context.exitCode = RunBatchGrouping(plugin, *options, stderr);
+    context.exitCode = RunBatchGrouping(plugin, *options, *progress, stderr);
   });
 }
 

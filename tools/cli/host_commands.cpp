@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "refdata/reference_data.h"
 
 namespace veltra::tool {
 
@@ -19,10 +21,45 @@ bool CommandContext::LoadPlugin(Plugin& plugin) {
   return false;
 }
 
+std::string PrepareHint(const std::string& dataFolder) {
+  namespace fs = std::filesystem;
+  const bool endsWithSeparator =
+      !dataFolder.empty() && (dataFolder.back() == '/' || dataFolder.back() == '\\');
+  std::error_code status;
+  const fs::path folder = dataFolder.empty() ? fs::path(".") : fs::path(dataFolder);
+  std::string plainOnly;
+  if (fs::is_directory(folder, status)) {
+    for (std::string_view file : {kValidationListsFile, kListsFile, kRuleDefsFile, kTriggersFile,
+                                  kCombinationFile, kCodeFile, kTrimpointFile}) {
+      const std::string enciphered(file);
+      const std::string plain = enciphered.substr(0, enciphered.size() - 4);
+      if (fs::exists(folder / plain, status) && !fs::exists(folder / enciphered, status)) {
+        plainOnly = plain;
+        break;
+      }
+    }
+  }
+  if (!plainOnly.empty()) {
+    return "hint: " + folder.string() + " holds the plain table " + plainOnly +
+           " but not its enciphered form " + plainOnly +
+           ".enc: encipher the tables with `veltra refdata encrypt " +
+           (endsWithSeparator ? dataFolder : dataFolder + "/") +
+           " OUT/` and give --data OUT/";
+  }
+  if (!endsWithSeparator && fs::is_directory(folder, status)) {
+    return "hint: the folder text is passed to the plug-in exactly as given and each file name "
+           "is appended to it, so end it with a separator: --data " +
+           dataFolder + "/";
+  }
+  return {};
+}
+
 bool PrepareOrReport(const Plugin& plugin, const std::string& dataFolder) {
   if (plugin.api().Prepare(dataFolder.c_str())) return true;
   std::cerr << "veltra: prepare failed for " << dataFolder << ": " << plugin.api().LastError()
             << "\n";
+  const std::string hint = PrepareHint(dataFolder);
+  if (!hint.empty()) std::cerr << "veltra: " << hint << "\n";
   return false;
 }
 
@@ -77,7 +114,9 @@ void AddProcessCommand(CLI::App& app, CommandContext& context) {
   process->callback([&context, dataFolder] {
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
-    PrepareOrReport(plugin, *dataFolder);
+    // A failed preparation still answers every request (with the unknown-method reply), as a
+    // host would, and ends with exit code 1.
+    if (!PrepareOrReport(plugin, *dataFolder)) context.exitCode = 1;
     std::vector<char> buffer(1 << 16);
     ForEachInputLine([&](const std::string& line) {
       std::string_view reply = plugin.Process(line, buffer);

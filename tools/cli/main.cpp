@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.", "veltra"};
   app.require_subcommand(1);
+  app.fallthrough();  // --plugin may come after the subcommand too
   veltra::tool::CommandContext context;
   app.add_option("--plugin", context.pluginPath,
                  "Path of the plug-in library (default: libveltra_1718.so next to veltra)");

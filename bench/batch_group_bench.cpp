@@ -1,0 +1,152 @@
+// `veltra group` file in, file out: the demo admitted care extract (data/demo/activity/
+// apc-extract.csv) copied VELTRA_BENCH_BATCH_COPIES times (default 2000, each copy with its own
+// SpellIds) is grouped by the command as a whole process, writing its output and errors files, on
+// 1 thread and on VELTRA_BENCH_BATCH_THREADS threads (default 4). The floor is the same spells as
+// JSON requests (data/demo/activity/apc.jsonl, the requests the extract stands for) through
+// CS_Process on one thread in this process: the grouping that no batch can avoid. The ratio,
+// batch time over floor time on one thread, is what the batch adds (reading, requests, replies,
+// writing, starting the process and preparing).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scale_bench_support.h"
+#include "veltra/plugin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using veltra::bench::Fixed;
+
+const fs::path kWork = fs::path(VELTRA_BENCH_WORK) / "batch";
+const fs::path kActivity = fs::path(VELTRA_SOURCE_DIR) / "data/demo/activity";
+
+int Copies() {
+  const double copies = veltra::bench::NumberSetting("VELTRA_BENCH_BATCH_COPIES", 2000);
+  return copies >= 1 ? static_cast<int>(copies) : 1;
+}
+
+std::string DataFolder() { return (kWork / "data").string() + "/"; }
+std::string InputFile() { return (kWork / "apc.csv").string(); }
+
+// Enciphers the demo tables and writes the copied extract; returns its number of rows.
+int64_t PrepareInput() {
+#ifdef VELTRA_TOOL_PATH
+  fs::create_directories(kWork / "data");
+  const std::string command = std::string("'") + VELTRA_TOOL_PATH + "' refdata encrypt --force '" +
+                              VELTRA_SOURCE_DIR + "/data/demo/reference/' '" + DataFolder() +
+                              "' >/dev/null";
+  if (std::system(command.c_str()) != 0) return 0;
+#endif
+  std::ifstream in(kActivity / "apc-extract.csv", std::ios::binary);
+  std::string header;
+  std::getline(in, header);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) rows.push_back(line);
+  }
+  std::ofstream out(InputFile(), std::ios::binary);
+  out << header << "\n";
+  for (int copy = 0; copy < Copies(); ++copy) {
+    const std::string suffix = std::string(1, '-') + std::to_string(copy);
+    for (const std::string& row : rows) {
+      const std::size_t comma = row.find(',');
+      out << row.substr(0, comma) << suffix << row.substr(comma) << "\n";
+    }
+  }
+  return static_cast<int64_t>(rows.size()) * Copies();
+}
+
+int64_t Rows() {
+  static const int64_t rows = PrepareInput();
+  return rows;
+}
+
+void BM_BatchGroupFile(benchmark::State& state) {
+#ifdef VELTRA_TOOL_PATH
+  if (Rows() == 0) {
+    state.SkipWithError("the demo data could not be prepared");
+    return;
+  }
+  const std::string command =
+      std::string("'") + VELTRA_TOOL_PATH + "' group --method APC --data '" + DataFolder() +
+      "' --carry Note --no-progress --threads " + std::to_string(state.range(0)) + " '" +
+      InputFile() + "' -o '" + (kWork / "out.csv").string() + "' --errors '" +
+      (kWork / "errors.csv").string() + "' 2>/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("veltra group failed");
+  }
+  state.SetItemsProcessed(state.iterations() * Rows());
+#else
+  state.SkipWithError("built without the veltra command");
+#endif
+}
+
+void BM_ProcessFloor(benchmark::State& state) {
+  if (Rows() == 0 || !CS_Prepare(DataFolder().c_str())) {
+    state.SkipWithError("the demo data could not be prepared");
+    return;
+  }
+  const std::vector<std::string> requests =
+      veltra::bench::ReadRequests(kActivity / "apc.jsonl", 1000);
+  int64_t episodes = 0;
+  for (const std::string& request : requests) {
+    for (std::size_t at = request.find("{\"Id\""); at != std::string::npos;
+         at = request.find("{\"Id\"", at + 1)) {
+      ++episodes;
+    }
+  }
+  std::vector<char> reply(1 << 20);
+  for (auto _ : state) {
+    for (int copy = 0; copy < Copies(); ++copy) {
+      for (const std::string& request : requests) {
+        benchmark::DoNotOptimize(CS_Process(0, request.c_str(), reply.data(), reply.size()));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * episodes * Copies());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
+  const int threads =
+      static_cast<int>(veltra::bench::NumberSetting("VELTRA_BENCH_BATCH_THREADS", 4));
+  benchmark::RegisterBenchmark("BatchGroupFile", BM_BatchGroupFile)
+      ->Arg(1)
+      ->Arg(threads)
+      ->MinTime(minTime)
+      ->Repetitions(veltra::bench::Repetitions())
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProcessFloor", BM_ProcessFloor)
+      ->MinTime(minTime)
+      ->Repetitions(veltra::bench::Repetitions())
+      ->Unit(benchmark::kMillisecond);
+  veltra::bench::CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  veltra::bench::SummaryRows rows;
+  const auto floor = reporter.Find("ProcessFloor");
+  for (int count : {1, threads}) {
+    const auto batch = reporter.Find("BatchGroupFile/" + std::to_string(count));
+    const double ratio = count == 1 && batch.itemsPerSecond > 0
+                             ? floor.itemsPerSecond / batch.itemsPerSecond
+                             : 0;
+    rows.Add("| Batch group, file in and out, " + std::to_string(count) + " thread" +
+             (count == 1 ? "" : "s") + " (" + std::to_string(Rows()) + " demo rows) | " +
+             Fixed(batch.itemsPerSecond, 0) + " rows/s | CS_Process alone, 1 thread " +
+             Fixed(floor.itemsPerSecond, 0) + " episodes/s | " +
+             (count == 1 ? Fixed(ratio, 2) + "x floor" : std::string("-")) +
+             " | none yet | measured |");
+  }
+  return 0;
+}

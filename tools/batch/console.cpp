@@ -1,0 +1,82 @@
+// RunBatchGrouping: the batch engine on a console. Warnings are printed as they arise (a bounded
+// number, then a count), with their file and lines; the summary closes the run.
+#include <unistd.h>
+
+#include "batch/progress.h"
+#include "batch/run.h"
+
+namespace veltra::tool {
+namespace {
+
+class ConsoleListener : public BatchListener {
+ public:
+  explicit ConsoleListener(ProgressReport& progress) : progress_(progress) {}
+
+  void Warning(const BatchWarning& warning) override {
+    std::string text = warning.file.empty() ? "" : warning.file + ": ";
+    if (warning.line > 0) {
+      text += warning.lastLine > warning.line
+                  ? "lines " + std::to_string(warning.line) + "-" + std::to_string(warning.lastLine)
+                  : "line " + std::to_string(warning.line);
+      text += ": ";
+    }
+    progress_.Message(text + warning.text);
+  }
+
+  void Progress(uint64_t rows, uint64_t bytes, uint64_t totalBytes) override {
+    progress_.SetTotalBytes(totalBytes);
+    progress_.Update(rows, bytes);
+  }
+
+ private:
+  ProgressReport& progress_;
+};
+
+std::string SeparatorText(const std::vector<char>& separators) {
+  std::string text;
+  for (char separator : separators) {
+    if (text.find(separator) != std::string::npos) continue;
+    text += separator;
+  }
+  std::string shown;
+  for (char separator : text) {
+    if (!shown.empty()) shown += " and ";
+    if (separator == '\t') {
+      shown += "tab";
+    } else {
+      shown.append(1, '"').append(1, separator).append(1, '"');
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, bool progress,
+                     std::FILE* messages) {
+  ProgressReport report(messages, progress && isatty(fileno(messages)), 0);
+  ConsoleListener listener(report);
+  const BatchOutcome outcome = RunBatch(plugin, options, listener);
+  report.Finish();
+  if (!outcome.failure.empty()) std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());
+  if (!outcome.failure.empty() && outcome.rowsWritten + outcome.rowsRejected == 0) {
+    return outcome.exitCode;
+  }
+  auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
+  std::fprintf(messages, "rows read: %llu (separator %s) = %llu written + %llu rejected\n",
+               count(outcome.rowsRead), SeparatorText(outcome.separators).c_str(),
+               count(outcome.rowsWritten), count(outcome.rowsRejected));
+  if (outcome.rowsRejected > 0) {
+    std::fprintf(messages, "%s\n",
+                 options.errors.empty()
+                     ? "the rejected rows are not in the output; give --errors FILE to list each "
+                       "with its line"
+                     : ("the rejected rows are not in the output; " + options.errors +
+                        " lists each with its line (level \"row\")")
+                           .c_str());
+  }
+  outcome.summary.Print(messages, report.Seconds());
+  return outcome.exitCode;
+}
+
+}  // namespace veltra::tool
