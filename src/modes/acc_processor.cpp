@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "modes/mode_support.h"
-#include "records/item_text.h"
+#include "util/text.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {

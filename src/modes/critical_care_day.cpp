@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

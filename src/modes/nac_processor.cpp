@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "records/item_text.h"
+#include "util/text.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {

@@ -4,7 +4,7 @@
 
 #include "modes/critical_care_day.h"
 #include "modes/mode_support.h"
-#include "records/item_text.h"
+#include "util/text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
 

@@ -1,6 +1,6 @@
 #include "modes/unbundling_walk.h"
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

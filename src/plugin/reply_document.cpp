@@ -1,6 +1,6 @@
 #include "plugin/reply_document.h"
 
-#include "records/field_types.h"
+#include "util/field_types.h"
 
 namespace veltra {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "records/field_properties.h"
-#include "records/field_types.h"
+#include "util/field_types.h"
 
 namespace veltra {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "records/error_entry.h"
-#include "records/item_names.h"
+#include "util/item_names.h"
 #include "records/item_store.h"
 
 namespace veltra {

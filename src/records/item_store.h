@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_names.h"
+#include "util/item_names.h"
 
 namespace veltra {
 

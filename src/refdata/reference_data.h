@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/field_types.h"
-#include "records/string_hash.h"
+#include "util/field_types.h"
+#include "util/string_hash.h"
 #include "refdata/packed_text.h"
 #include "refdata/text_pool.h"
 

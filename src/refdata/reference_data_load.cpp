@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_text.h"
+#include "util/text.h"
 #include "refdata/encrypted_csv_reader.h"
 #include "refdata/reference_data.h"
 #include "refdata/trigger_layout.h"

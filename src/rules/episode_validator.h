@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "records/data_record.h"
-#include "records/field_types.h"
+#include "util/field_types.h"
 #include "refdata/reference_data.h"
 
 namespace veltra {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "records/data_record.h"
-#include "records/field_types.h"
+#include "util/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
 #include "rules/rule_evaluator.h"

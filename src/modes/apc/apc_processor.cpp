@@ -5,7 +5,7 @@
 
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

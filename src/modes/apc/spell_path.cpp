@@ -10,7 +10,7 @@
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
 #include "modes/apc/type_items.h"
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/field_types.h"
+#include "util/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
 #include "support/trigger_rows.h"

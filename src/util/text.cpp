@@ -1,4 +1,4 @@
-#include "records/item_text.h"
+#include "util/text.h"
 
 #include <limits>
 
