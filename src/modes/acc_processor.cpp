@@ -88,7 +88,7 @@ bool ACCProcessor::Group(SpellRecord& spell) const {
     if (episode.errors.empty()) {
       episode.success = true;
     } else {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       episode.success = false;
       allGrouped = false;
     }
@@ -106,9 +106,9 @@ void ACCProcessor::AssignHrg(DataRecord& episode) const {
   TriggerMatch match;
   if (!FindTrigger(qualifiers_, episode, *groups, match, true)) return;
   episode.SetItem("HRG", match.entry->hrg);
-  if (match.entry->errorCode == "UZ13") {
-    episode.AddError(
-        ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error_code::kUZ13));
+  const ErrorCode error = ReportedErrorCode(match.entry->errorCode, {ErrorCode::kUZ13});
+  if (error != ErrorCode::kNone) {
+    episode.AddError(ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error));
   }
 }
 

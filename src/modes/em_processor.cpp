@@ -67,7 +67,7 @@ bool EMProcessor::Group(SpellRecord& spell) const {
     }
     const std::string* hrg = episode.FindItem("HRG");
     if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     } else {
       episode.success = true;
@@ -81,8 +81,8 @@ bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
   Values& investigations = episode.Array("Invest");
   Values& treatments = episode.Array("Treat");
   if (investigations.empty() && treatments.empty()) {
-    episode.AddError(ErrorEntry::Indexed("Invest", "", 0, error_code::kBlank));
-    episode.AddError(ErrorEntry::Indexed("Treat", "", 0, error_code::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Invest", "", 0, ErrorCode::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Treat", "", 0, ErrorCode::kBlank));
   } else if (investigations.empty()) {
     investigations.emplace_back("24");
   } else if (treatments.empty()) {
@@ -115,7 +115,7 @@ void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) co
   const TriggerGroups* groups = FindCode(patientGroupTriggers_, episode.Item("AEPatGroup"));
   TriggerMatch match;
   if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) return;
-  if (match.entry->hrg != "UZ01Z") hrg = match.entry->hrg;
+  if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
 }
 
 }  // namespace veltra

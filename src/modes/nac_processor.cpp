@@ -8,7 +8,6 @@
 namespace veltra {
 namespace {
 
-constexpr std::string_view kErrorHRG = "UZ01Z";
 constexpr std::string_view kUnbundlingStages[] = {"Uassess",  "UChem1",   "UChem2",
                                                   "UDrugs",   "URad",     "URadiot1",
                                                   "URadiot2", "Urehab",   "URenal"};
@@ -117,10 +116,10 @@ bool NACProcessor::GroupAttendance(DataRecord& episode) const {
 
   bool grouped = true;
   if (!checked) {
-    SetHRG(episode, kErrorHRG, "U");
+    SetHRG(episode, kErrorHrg, "U");
     grouped = false;
   }
-  if (episode.ItemText("HRG") == kErrorHRG) episode.SetItem("ALT_HRG", "");
+  if (episode.ItemText("HRG") == kErrorHrg) episode.SetItem("ALT_HRG", "");
   if (episode.errors.empty()) {
     episode.success = true;
   } else {
@@ -140,7 +139,7 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
 void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
   if (!consultation_.ready()) return;
   if (!episode.errors.empty()) {
-    SetHRG(episode, kErrorHRG, "U");
+    SetHRG(episode, kErrorHrg, "U");
     return;
   }
   if (const std::string* procedureHRG = episode.FindItem("ProcHRG");

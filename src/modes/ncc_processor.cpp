@@ -118,7 +118,7 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.SetItem("HRG", "UZ01Z");
+      day.SetItem("HRG", kErrorHrg);
       day.SetItem("GroupingMethodFlag", "U");
     }
   }
@@ -147,11 +147,9 @@ void NCCProcessor::AssignHrg(DataRecord& day) const {
   const TriggerEntry& entry = *match.entry;
   day.SetItem("HRG", entry.hrg);
   if (entry.errorCode.empty()) return;
-  const int32_t position = static_cast<int32_t>(*dominant);
-  if (entry.errorCode == "UZ11") {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ11));
-  } else if (entry.errorCode == "UZ21") {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ21));
+  const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ11, ErrorCode::kUZ21});
+  if (error != ErrorCode::kNone) {
+    day.AddError(ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(*dominant), error));
   } else {
     day.SetItem("HRG_ERROR", entry.errorCode);
   }

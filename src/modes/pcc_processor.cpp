@@ -93,7 +93,7 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.SetItem("HRG", "UZ01Z");
+      day.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     }
   }

@@ -48,7 +48,7 @@ bool RenalProcessor::Group(SpellRecord& spell) const {
     for (std::string_view name : {"HCV", "HBV", "HIV"}) flags.push_back(episode.Item(name));
     GroupEpisode(episode);
     if (!episode.success) {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     }
   }
@@ -70,9 +70,11 @@ void RenalProcessor::GroupEpisode(DataRecord& episode) const {
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.starts_with('U')) {
     if (episode.success) episode.SetItem("HRG", entry.hrg);
-  } else if (entry.errorCode == "UZ14") {
-    episode.AddError(
-        ErrorEntry::Value("RenalMod", episode.ItemText("RenalMod"), error_code::kUZ14));
+    return;
+  }
+  const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ14});
+  if (error != ErrorCode::kNone) {
+    episode.AddError(ErrorEntry::Value("RenalMod", episode.ItemText("RenalMod"), error));
     episode.success = false;
   }
 }

@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::string_view kProcedure = "Procedure";
 constexpr std::string_view kUnbundledHRG = "UnbundledHRG";
-constexpr std::string_view kErrorHRG = "UZ01Z";
 
 std::string StageProblem(std::string_view stage, std::string_view codeType) {
   std::string problem = "trigger stage \"";
@@ -106,7 +105,7 @@ void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
   if (groups == nullptr) return;
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return;
-  if (match.entry->hrg == kErrorHRG) result = false;
+  if (match.entry->hrg == kErrorHrg) result = false;
   record.Append(kUnbundledHRG, match.entry->hrg);
 }
 
@@ -115,15 +114,15 @@ void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
                                  bool& result) const {
   const TriggerEntry& entry = *match.entry;
   const std::string& code = procedures[position];
-  if (entry.hrg == kErrorHRG) {
+  if (entry.hrg == kErrorHrg) {
     result = false;
-    const int32_t index = static_cast<int32_t>(position);
-    if (entry.errorCode == "UZ05") {
-      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ05));
-    } else if (entry.errorCode == "UZ06") {
-      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ06));
+    const ErrorCode error =
+        ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ05, ErrorCode::kUZ06});
+    if (error != ErrorCode::kNone) {
+      record.AddError(
+          ErrorEntry::Indexed(kProcedure, code, static_cast<int32_t>(position), error));
     }
-    record.Append(kUnbundledHRG, kErrorHRG);
+    record.Append(kUnbundledHRG, kErrorHrg);
   } else if (stage.countsRehabilitationDays) {
     std::string value(entry.hrg);
     value += '*';

@@ -23,9 +23,8 @@ bool BurnLogic::EvaluateBurn(DataRecord& record) const {
   const TriggerEntry& entry = *burn.entry;
   record.SetItem("BurnHRG", entry.hrg);
   if (entry.hrg.starts_with('U')) {
-    if (entry.errorCode == "UZ15") {
-      record.AddError(ErrorEntry::Value("Diagnosis", "", error_code::kUZ15));
-    }
+    const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ15});
+    if (error != ErrorCode::kNone) record.AddError(ErrorEntry::Value("Diagnosis", "", error));
     return true;
   }
   TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, false);

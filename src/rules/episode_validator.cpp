@@ -15,14 +15,14 @@ bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   std::string* value = record.FindItem(check.field);
   if (value != nullptr && !value->empty()) {
     if (InSet(*check.list, *value)) return true;
-    record.AddError(ErrorEntry::Value(errorField, *value, error_code::kInvalid));
+    record.AddError(ErrorEntry::Value(errorField, *value, ErrorCode::kInvalid));
     if (!check.defaultValue.empty()) *value = check.defaultValue;
     if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kInvalidFlag);
     return false;
   }
   if (check.blankAllowed) return true;
   if (value == nullptr) record.Item(check.field);
-  record.AddError(ErrorEntry::Value(errorField, "", error_code::kBlank));
+  record.AddError(ErrorEntry::Value(errorField, "", ErrorCode::kBlank));
   if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kBlankFlag);
   return false;
 }
@@ -32,7 +32,7 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
   if (values == nullptr) {
     if (check.blankAllowed) return true;
     record.Array(check.field);
-    record.AddError(ErrorEntry::Indexed(check.field, "", 0, error_code::kBlank));
+    record.AddError(ErrorEntry::Indexed(check.field, "", 0, ErrorCode::kBlank));
     return false;
   }
   bool passed = true;
@@ -42,7 +42,7 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
     if (InSet(*check.list, value)) continue;
     passed = false;
     record.AddError(
-        ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index), error_code::kInvalid));
+        ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index), ErrorCode::kInvalid));
     if (!check.defaultValue.empty()) value = check.defaultValue;
   }
   return passed;

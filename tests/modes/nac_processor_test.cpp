@@ -272,7 +272,7 @@ TEST(NACProcessor, NeverInitialisedRefusesEverySpell) {
   EXPECT_FALSE(spell.success);
   ASSERT_EQ(spell.errors.size(), 1u);
   EXPECT_EQ(spell.errors[0].field, "PLUGIN");
-  EXPECT_EQ(spell.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(spell.errors[0].code, ErrorCode::kMessage);
   EXPECT_EQ(spell.errors[0].text, "NAC Processor has not been initalised");
   EXPECT_EQ(spell.episodes[0].items.size(), 1u);
   EXPECT_TRUE(processor.OutputEpisodeFields().empty());

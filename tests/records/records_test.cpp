@@ -1,6 +1,9 @@
 // Records and error entries.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "records/data_record.h"
 #include "records/error_entry.h"
 #include "records/spell_record.h"
@@ -34,18 +37,49 @@ TEST(SpellRecord, StartsReportingThroughItself) {
 
 TEST(ErrorEntry, ThreeForms) {
   ErrorEntry message = ErrorEntry::Message("PLUGIN", "broken");
-  EXPECT_EQ(message.code, 1);
+  EXPECT_EQ(message.code, ErrorCode::kMessage);
   EXPECT_EQ(message.text, "broken");
   EXPECT_EQ(message.index, "");
-  ErrorEntry value = ErrorEntry::Value("SEX", "9", error_code::kInvalid);
+  ErrorEntry value = ErrorEntry::Value("SEX", "9", ErrorCode::kInvalid);
   EXPECT_EQ(value.index, "");
   EXPECT_EQ(value.section, 0);
-  ErrorEntry indexed = ErrorEntry::Indexed("Diagnosis", "", 0, error_code::kBlank);
+  ErrorEntry indexed = ErrorEntry::Indexed("Diagnosis", "", 0, ErrorCode::kBlank);
   EXPECT_EQ(indexed.index, "0");
-  EXPECT_EQ(ErrorMessage(error_code::kUZ13), "UZ13 - ACC grouping error");
-  EXPECT_EQ(ErrorMessage(99), "");
+  EXPECT_EQ(ErrorMessage(ErrorCode::kUZ13), "UZ13 - ACC grouping error");
+  EXPECT_EQ(ErrorMessage(static_cast<ErrorCode>(99)), "");
   EXPECT_EQ(SectionName(0), "episode");
   EXPECT_EQ(SectionName(1), "spell");
+}
+
+// Each error text of the reference data names its catalogue code, and only when the caller reports
+// that code.
+TEST(ErrorEntry, ReportedErrorCodes) {
+  struct Case {
+    const char* text;
+    std::initializer_list<ErrorCode> reported;
+    ErrorCode expected;
+  };
+  const Case cases[] = {
+      {"UZ05", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kUZ05},
+      {"UZ06", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kUZ06},
+      {"UZ07", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kNone},
+      {"UZ11", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kNone},
+      {"UZ21", {ErrorCode::kUZ11, ErrorCode::kUZ21}, ErrorCode::kUZ21},
+      {"UZ13", {ErrorCode::kUZ13}, ErrorCode::kUZ13},
+      {"uz13", {ErrorCode::kUZ13}, ErrorCode::kNone},
+      {"UZ13 ", {ErrorCode::kUZ13}, ErrorCode::kNone},
+      {"", {ErrorCode::kNone, ErrorCode::kBlank}, ErrorCode::kNone},
+      {"is blank", {ErrorCode::kBlank}, ErrorCode::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReportedErrorCode(c.text, c.reported), c.expected) << c.text;
+  }
+  for (ErrorCode code : {ErrorCode::kUZ01, ErrorCode::kUZ02, ErrorCode::kUZ03, ErrorCode::kUZ04,
+                         ErrorCode::kUZ05, ErrorCode::kUZ06, ErrorCode::kUZ11, ErrorCode::kUZ13,
+                         ErrorCode::kUZ14, ErrorCode::kUZ15, ErrorCode::kUZ21}) {
+    const std::string text(ErrorMessage(code).substr(0, 4));
+    EXPECT_EQ(ReportedErrorCode(text, {code}), code) << text;
+  }
 }
 
 }  // namespace

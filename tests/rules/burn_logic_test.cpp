@@ -69,7 +69,7 @@ TEST_F(BurnLogicTest, BurnHrgAndTheUz15Error) {
       EXPECT_EQ(error.field, "Diagnosis");
       EXPECT_EQ(error.text, "");
       EXPECT_EQ(error.index, "");
-      EXPECT_EQ(error.code, error_code::kUZ15);
+      EXPECT_EQ(error.code, ErrorCode::kUZ15);
     }
     EXPECT_FALSE(record.HasItem("GateTriggerField")) << c.what;
   }

@@ -12,11 +12,14 @@ namespace {
 
 using testing::RecordWith;
 
+constexpr ErrorCode kBlank = ErrorCode::kBlank;
+constexpr ErrorCode kInvalid = ErrorCode::kInvalid;
+
 struct Error {
   std::string field;
   std::string value;
   std::string index;
-  int32_t code;
+  ErrorCode code;
   bool operator==(const Error&) const = default;
 };
 
@@ -30,7 +33,7 @@ std::vector<Error> ErrorsOf(const DataRecord& record) {
 
 void PrintTo(const Error& error, std::ostream* out) {
   *out << "{" << error.field << ", '" << error.value << "', '" << error.index << "', "
-       << error.code << "}";
+       << static_cast<int>(error.code) << "}";
 }
 
 class EpisodeValidatorTest : public ::testing::Test {
@@ -68,28 +71,28 @@ TEST_F(EpisodeValidatorTest, SingleValuedChecks) {
   } cases[] = {
       {"valid value", false, "0", "", "Flag", "1", nullptr, "1", nullptr, {}},
       {"invalid value takes the default", false, "0", "", "", "7", nullptr, "0", nullptr,
-       {{"SEX", "7", "", 3}}},
+       {{"SEX", "7", "", kInvalid}}},
       {"invalid value without a default", false, "", "", "", "7", nullptr, "7", nullptr,
-       {{"SEX", "7", "", 3}}},
+       {{"SEX", "7", "", kInvalid}}},
       {"absent value is created, no default", false, "0", "", "", nullptr, nullptr, "", nullptr,
-       {{"SEX", "", "", 2}}},
-      {"empty value", false, "0", "", "", "", nullptr, "", nullptr, {{"SEX", "", "", 2}}},
+       {{"SEX", "", "", kBlank}}},
+      {"empty value", false, "0", "", "", "", nullptr, "", nullptr, {{"SEX", "", "", kBlank}}},
       {"blank allowed: absent stays absent", true, "0", "", "Flag", nullptr, nullptr, nullptr,
        nullptr, {}},
       {"blank allowed: empty passes", true, "0", "", "Flag", "", nullptr, "", nullptr, {}},
       {"blank allowed: invalid still fails", true, "", "", "", "x", nullptr, "x", nullptr,
-       {{"SEX", "x", "", 3}}},
+       {{"SEX", "x", "", kInvalid}}},
       {"error field names the error", false, "", "Gender", "", "7", nullptr, "7", nullptr,
-       {{"Gender", "7", "", 3}}},
+       {{"Gender", "7", "", kInvalid}}},
       {"error field on a blank", false, "", "Gender", "", nullptr, nullptr, "", nullptr,
-       {{"Gender", "", "", 2}}},
+       {{"Gender", "", "", kBlank}}},
       {"flag F for an invalid value", false, "", "", "Flag", "7", nullptr, "7", "F",
-       {{"SEX", "7", "", 3}}},
+       {{"SEX", "7", "", kInvalid}}},
       {"flag E for a blank", false, "", "", "Flag", nullptr, nullptr, "", "E",
-       {{"SEX", "", "", 2}}},
+       {{"SEX", "", "", kBlank}}},
       {"an existing flag keeps its value", false, "", "", "Flag", "7", "X", "7", "X",
-       {{"SEX", "7", "", 3}}},
-      {"case matters", false, "", "", "", "1 ", nullptr, "1 ", nullptr, {{"SEX", "1 ", "", 3}}},
+       {{"SEX", "7", "", kInvalid}}},
+      {"case matters", false, "", "", "", "1 ", nullptr, "1 ", nullptr, {{"SEX", "1 ", "", kInvalid}}},
   };
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
@@ -125,13 +128,13 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
   } cases[] = {
       {"all valid", false, "", true, {"A", "B"}, {"A", "B"}, {}},
       {"an empty value and an invalid one", false, "", true, {"A", "", "C"}, {"A", "", "C"},
-       {{"Diagnosis", "", "1", 3}, {"Diagnosis", "C", "2", 3}}},
+       {{"Diagnosis", "", "1", kInvalid}, {"Diagnosis", "C", "2", kInvalid}}},
       {"blanks allowed skip the empty value", true, "", true, {"A", "", "C"}, {"A", "", "C"},
-       {{"Diagnosis", "C", "2", 3}}},
+       {{"Diagnosis", "C", "2", kInvalid}}},
       {"default replaces invalid values", false, "B", true, {"X", "A", "Y"}, {"B", "A", "B"},
-       {{"Diagnosis", "X", "0", 3}, {"Diagnosis", "Y", "2", 3}}},
+       {{"Diagnosis", "X", "0", kInvalid}, {"Diagnosis", "Y", "2", kInvalid}}},
       {"present without values passes", false, "", true, {}, {}, {}},
-      {"absent and not blank-allowed", false, "B", false, {}, {}, {{"Diagnosis", "", "0", 2}}},
+      {"absent and not blank-allowed", false, "B", false, {}, {}, {{"Diagnosis", "", "0", kBlank}}},
   };
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
@@ -160,7 +163,7 @@ TEST_F(EpisodeValidatorTest, EveryCheckRunsInOrder) {
   validator.AddCheck("Diagnosis", "Icd", false);
   DataRecord record = RecordWith("Diagnosis", {"Z"});
   EXPECT_FALSE(validator.Validate(record));
-  const std::vector<Error> expected = {{"SEX", "", "", 2}, {"Diagnosis", "Z", "0", 3}};
+  const std::vector<Error> expected = {{"SEX", "", "", kBlank}, {"Diagnosis", "Z", "0", kInvalid}};
   EXPECT_EQ(ErrorsOf(record), expected);
   EXPECT_FALSE(record.HasItem("Foo"));
   EXPECT_FALSE(record.HasArray("Foo"));

@@ -51,8 +51,6 @@ const FieldList kInputEpisodeFields = {
     "NEOCARE", "TRETSPEF", "Diagnosis", "Procedure", "CRITICALCAREDAYS", "REHABILITATIONDAYS",
     "SPCDAYS"};
 
-constexpr std::string_view kErrorHRG = "UZ01Z";
-
 // "ProcedureOld" keeps the procedures as they stood before any grouping step changed them.
 void KeepOriginalProcedures(DataRecord& episode) {
   const Values& procedures = episode.Array("Procedure");
@@ -198,7 +196,7 @@ bool APCProcessor::GroupEpisode(DataRecord& episode) const {
   const bool unbundled = RunEpisodeChain(episode);
   episode.success = prepared && unbundled && episode.errors.empty();
   if (!episode.success) {
-    episode.SetItem("HRG", kErrorHRG);
+    episode.SetItem("HRG", kErrorHrg);
     episode.SetItem("GroupingMethodFlag", "U");
   }
   trimpointCalculator_.Apply(episode, false);
@@ -210,14 +208,14 @@ bool APCProcessor::PrepareEpisode(DataRecord& episode) const {
   bool prepared = true;
   const std::string* id = episode.FindItem("Id");
   if (id == nullptr || id->empty()) {
-    episode.AddError(ErrorEntry::Value("Id", "", error_code::kBlank));
+    episode.AddError(ErrorEntry::Value("Id", "", ErrorCode::kBlank));
     prepared = false;
   }
   Values& diagnoses = episode.Array("Diagnosis");
   if (!diagnoses.empty() && !diagnoses.front().empty()) {
     UpperCaseAscii(diagnoses);
   } else {
-    episode.AddError(ErrorEntry::Indexed("Diagnosis", "", 0, error_code::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Diagnosis", "", 0, ErrorCode::kBlank));
     prepared = false;
   }
   UpperCaseAscii(episode.Array("Procedure"));

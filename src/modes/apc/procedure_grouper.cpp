@@ -9,16 +9,6 @@
 #include "rules/trigger_search.h"
 
 namespace veltra {
-namespace {
-
-// The catalogue code of a procedure error group; kNone for a code that is not reported.
-int32_t ProcedureErrorCode(std::string_view errorCode) {
-  if (errorCode == "UZ05") return error_code::kUZ05;
-  if (errorCode == "UZ06") return error_code::kUZ06;
-  return error_code::kNone;
-}
-
-}  // namespace
 
 bool ProcedureGrouper::Build(const QualifierLists& qualifiers,
                              const ReferenceData& referenceData) {
@@ -50,8 +40,8 @@ bool ProcedureGrouper::Apply(DataRecord& record) const {
   record.SetItem("ProcHRG", entry.hrg);
   if (!entry.hrg.starts_with('U') && !entry.errorCode.starts_with('U')) return true;
 
-  const int32_t code = ProcedureErrorCode(entry.errorCode);
-  if (code != error_code::kNone) {
+  const ErrorCode code = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ05, ErrorCode::kUZ06});
+  if (code != ErrorCode::kNone) {
     record.AddError(
         ErrorEntry::Indexed("Procedure", procedure, static_cast<int32_t>(dominant), code));
   }

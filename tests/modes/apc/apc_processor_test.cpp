@@ -103,7 +103,7 @@ DataRecord Episode(const char* id, const char* age, const char* epiDur) {
 std::vector<std::string> ErrorFields(const DataRecord& record) {
   std::vector<std::string> fields;
   for (const ErrorEntry& entry : record.errors) {
-    fields.push_back(entry.field + "/" + std::to_string(entry.code));
+    fields.push_back(entry.field + "/" + std::to_string(static_cast<int>(entry.code)));
   }
   return fields;
 }
@@ -119,7 +119,7 @@ TEST_F(SpellConsistencyCheckerTest, AnEpisodeWithoutAgeEndsTheCheck) {
   EXPECT_FALSE(checker.Check(spell));
   ASSERT_EQ(spell.errors.size(), 1u);
   EXPECT_EQ(spell.errors[0].field, "Age");
-  EXPECT_EQ(spell.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(spell.errors[0].code, ErrorCode::kMessage);
   EXPECT_EQ(spell.errors[0].text, "Age must be present in every episode");
   EXPECT_FALSE(spell.episodes[1].HasItem("Age"));
 }

@@ -62,7 +62,7 @@ TEST_F(DiagnosisGrouperTest, ExistingDiagnosisHRGIsKept) {
 
 struct ErrorGroupCase {
   const char* primary;
-  int32_t code;  // kNone: no error entry
+  ErrorCode code;  // kNone: no error entry
 };
 
 class DiagnosisErrorGroupTest : public DiagnosisGrouperTest,
@@ -73,7 +73,7 @@ TEST_P(DiagnosisErrorGroupTest, ReportsTheErrorGroupOnThePrimary) {
   EXPECT_TRUE(grouper_.Apply(record));
   EXPECT_EQ(record.ItemText("DiagHRG"), "UZ01Z");
   EXPECT_EQ(record.ItemText("HRG_ERROR"), std::string(GetParam().primary).substr(1));
-  if (GetParam().code == error_code::kNone) {
+  if (GetParam().code == ErrorCode::kNone) {
     EXPECT_TRUE(record.errors.empty());
     return;
   }
@@ -86,12 +86,12 @@ TEST_P(DiagnosisErrorGroupTest, ReportsTheErrorGroupOnThePrimary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagnosisErrorGroupTest,
-                         ::testing::Values(ErrorGroupCase{"RUZ01", error_code::kUZ01},
-                                           ErrorGroupCase{"RUZ02", error_code::kUZ02},
-                                           ErrorGroupCase{"RUZ03", error_code::kUZ03},
-                                           ErrorGroupCase{"RUZ04", error_code::kUZ04},
-                                           ErrorGroupCase{"RUZ15", error_code::kUZ15},
-                                           ErrorGroupCase{"RUZ99", error_code::kNone}));
+                         ::testing::Values(ErrorGroupCase{"RUZ01", ErrorCode::kUZ01},
+                                           ErrorGroupCase{"RUZ02", ErrorCode::kUZ02},
+                                           ErrorGroupCase{"RUZ03", ErrorCode::kUZ03},
+                                           ErrorGroupCase{"RUZ04", ErrorCode::kUZ04},
+                                           ErrorGroupCase{"RUZ15", ErrorCode::kUZ15},
+                                           ErrorGroupCase{"RUZ99", ErrorCode::kNone}));
 
 TEST_F(DiagnosisGrouperTest, ErrorCodeCountsOnlyWithAnErrorGroupHRG) {
   DataRecord record = WithDiagnoses({"S000"});

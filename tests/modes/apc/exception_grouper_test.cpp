@@ -46,7 +46,7 @@ TEST_F(ExceptionGrouperTest, ErrorGroupExceptionIsReported) {
   ASSERT_EQ(record.errors.size(), 1u);
   EXPECT_EQ(record.errors[0].field, "EPISODE");
   EXPECT_EQ(record.errors[0].text, "Global exception grouped to chaper U");
-  EXPECT_EQ(record.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(record.errors[0].code, ErrorCode::kMessage);
 }
 
 TEST(ExceptionGrouper, EmptyExceptionHRGIsWrittenWithoutError) {

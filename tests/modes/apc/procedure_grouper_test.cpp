@@ -105,7 +105,7 @@ struct ProcedureErrorCase {
   const char* name;
   Values procedures;
   const char* hrg;
-  int32_t code;
+  ErrorCode code;
   const char* index;
 };
 
@@ -117,7 +117,7 @@ TEST_P(ProcedureErrorTest, ReportsTheErrorGroupAtTheDominantPosition) {
   DataRecord record = WithProcedures(test.procedures);
   EXPECT_TRUE(grouper_.Apply(record));
   EXPECT_EQ(record.ItemText("ProcHRG"), test.hrg);
-  if (test.code == error_code::kNone) {
+  if (test.code == ErrorCode::kNone) {
     EXPECT_TRUE(record.errors.empty());
     return;
   }
@@ -131,10 +131,10 @@ TEST_P(ProcedureErrorTest, ReportsTheErrorGroupAtTheDominantPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcedureErrorTest,
     ::testing::Values(
-        ProcedureErrorCase{"UZ05", {"P0", "E5"}, "UZ01Z", error_code::kUZ05, "1"},
+        ProcedureErrorCase{"UZ05", {"P0", "E5"}, "UZ01Z", ErrorCode::kUZ05, "1"},
         ProcedureErrorCase{"UZ06WithoutErrorGroupHRG", {"X1", "P0", "E6"}, "AB06Z",
-                           error_code::kUZ06, "2"},
-        ProcedureErrorCase{"UnlistedErrorCode", {"H3"}, "UZ01Z", error_code::kNone, ""}),
+                           ErrorCode::kUZ06, "2"},
+        ProcedureErrorCase{"UnlistedErrorCode", {"H3"}, "UZ01Z", ErrorCode::kNone, ""}),
     [](const ::testing::TestParamInfo<ProcedureErrorCase>& info) { return info.param.name; });
 
 TEST(ProcedureGrouper, UnbuiltWritesNothing) {

@@ -22,7 +22,7 @@ TEST_P(SelectHRGTest, TakesTheFirstUsableCandidate) {
   const SelectionCase& test = GetParam();
   DataRecord record;
   for (const auto& [name, value] : test.items) record.SetItem(name, value);
-  if (test.hasError) record.AddError(ErrorEntry::Value("SEX", "X", error_code::kInvalid));
+  if (test.hasError) record.AddError(ErrorEntry::Value("SEX", "X", ErrorCode::kInvalid));
   EXPECT_TRUE(SelectHRG(record));
   EXPECT_EQ(record.ItemText("HRG"), test.hrg);
   EXPECT_EQ(record.ItemText("GroupingMethodFlag"), test.flag);

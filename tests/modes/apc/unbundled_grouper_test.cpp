@@ -128,13 +128,13 @@ TEST_F(UnbundledGrouperTest, AnUnbundledErrorGroupFailsTheEpisodeAndNamesItsPosi
   ASSERT_TRUE(Build());
   struct Case {
     const char* code;
-    int32_t expectedError;  // 0: none
-  } cases[] = {{"E5", error_code::kUZ05}, {"E6", error_code::kUZ06}, {"E7", 0}};
+    ErrorCode expectedError;
+  } cases[] = {{"E5", ErrorCode::kUZ05}, {"E6", ErrorCode::kUZ06}, {"E7", ErrorCode::kNone}};
   for (const Case& c : cases) {
     DataRecord episode = Episode({"", c.code});
     EXPECT_FALSE(grouper.Apply(episode)) << c.code;
     EXPECT_EQ(Unbundled(episode), ValuesOf({"UZ01Z"})) << c.code;
-    if (c.expectedError == 0) {
+    if (c.expectedError == ErrorCode::kNone) {
       EXPECT_TRUE(episode.errors.empty()) << c.code;
       continue;
     }
