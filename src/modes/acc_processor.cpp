@@ -101,10 +101,9 @@ void ACCProcessor::AssignHrg(DataRecord& episode) const {
   if (unitTriggers_ == nullptr) return;
   const std::string* unit = episode.FindItem("ACC_CCUF");
   if (unit == nullptr) return;
-  const TriggerGroups* groups = FindCode(unitTriggers_, *unit);
-  if (groups == nullptr) return;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, true)) return;
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, episode, unitTriggers_, *unit, Dgvp::kPassedOver);
+  if (!match) return;
   episode.SetItem("HRG", match.entry->hrg);
   const ErrorCode error = ReportedErrorCode(match.entry->errorCode, {ErrorCode::kUZ13});
   if (error != ErrorCode::kNone) {

@@ -98,9 +98,9 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
   for (const std::string& investigation : investigations) {
     for (const std::string& treatment : treatments) {
       PairKey(key, investigation, treatment);
-      const TriggerGroups* groups = FindCode(pairTriggers_, key);
-      TriggerMatch match;
-      if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
+      const TriggerMatch match =
+          FindCodeTrigger(qualifiers_, episode, pairTriggers_, key, Dgvp::kCounted);
+      if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
       if (hrg.empty() || SortsBefore(candidate, hrg)) {
         hrg = candidate;
@@ -112,9 +112,9 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
 }
 
 void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) const {
-  const TriggerGroups* groups = FindCode(patientGroupTriggers_, episode.Item("AEPatGroup"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) return;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, patientGroupTriggers_,
+                                             episode.Item("AEPatGroup"), Dgvp::kCounted);
+  if (!match) return;
   if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
 }
 

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "util/text.h"
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -161,30 +162,24 @@ void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
 bool NACProcessor::AssignRankedX62HRG(DataRecord& episode) const {
   const Values* procedures = episode.FindArray("Procedure");
   if (procedures == nullptr) return false;
-  const std::string* best = nullptr;
-  int32_t bestRank = -1;
-  for (const std::string& procedure : *procedures) {
-    int32_t rank = 0;
-    if (!procedure.starts_with("X62")) continue;
-    if (!ListValue(consultation_.procedureHierarchy, procedure, rank) || rank <= bestRank) continue;
-    best = &procedure;
-    bestRank = rank;
-  }
-  if (best == nullptr) return false;
-  const TriggerGroups* groups = FindCode(consultation_.procedureTriggers, *best);
-  if (groups == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return false;
+  const auto isX62 = [procedures](std::size_t position) {
+    return (*procedures)[position].starts_with("X62");
+  };
+  const std::optional<DominantCode> best =
+      FindDominantCode(*procedures, consultation_.procedureHierarchy, -1, isX62);
+  if (!best) return false;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, consultation_.procedureTriggers,
+                                             (*procedures)[best->position], Dgvp::kCounted);
+  if (!match) return false;
   if (!match.entry->errorCode.empty()) episode.SetItem("HRG_ERROR", match.entry->errorCode);
   SetHRG(episode, match.entry->hrg, "P");
   return true;
 }
 
 bool NACProcessor::AssignDefaultHRG(DataRecord& episode) const {
-  const TriggerGroups* groups = FindCode(consultation_.defaultTriggers, "0");
-  if (groups == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return false;
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, episode, consultation_.defaultTriggers, "0", Dgvp::kCounted);
+  if (!match) return false;
   SetHRG(episode, match.entry->hrg, "G");
   return true;
 }

@@ -136,20 +136,20 @@ bool NCCProcessor::CheckDay(DataRecord& day) const {
 void NCCProcessor::AssignHrg(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
   if (!ready() || activity.empty()) return;
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, -1);
+  const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, -1);
   if (!dominant) return;
-  const std::string& code = activity[*dominant];
+  const std::string& code = activity[dominant->position];
   day.SetItem("DomCC", code);
-  SetGateItems(day, "CCAC", *dominant);
-  const TriggerGroups* groups = FindCode(activityTriggers_, code);
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  SetGateItems(day, "CCAC", dominant->position);
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, day, activityTriggers_, code, Dgvp::kPassedOver);
+  if (!match) return;
   const TriggerEntry& entry = *match.entry;
   day.SetItem("HRG", entry.hrg);
   if (entry.errorCode.empty()) return;
   const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ11, ErrorCode::kUZ21});
   if (error != ErrorCode::kNone) {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(*dominant), error));
+    day.AddError(ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(dominant->position), error));
   } else {
     day.SetItem("HRG_ERROR", entry.errorCode);
   }

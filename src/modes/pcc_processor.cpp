@@ -134,26 +134,25 @@ void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
 
 std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, 0);
-  if (dominant) day.SetItem("DomCC", activity[*dominant]);
-  return dominant;
+  const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, 0);
+  if (!dominant) return std::nullopt;
+  day.SetItem("DomCC", activity[dominant->position]);
+  return dominant->position;
 }
 
 void PCCProcessor::AssignHrg(DataRecord& day, std::size_t dominantPosition) const {
   SetGateItems(day, "Procedure", dominantPosition);
-  const TriggerGroups* groups = FindCode(activityTriggers_, day.ItemText("DomCC"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, day, activityTriggers_,
+                                             day.ItemText("DomCC"), Dgvp::kPassedOver);
+  if (!match) return;
   const TriggerEntry& first = *match.entry;
   day.SetItem("HRG", first.hrg);
   if (!first.errorCode.empty()) day.SetItem("HRG_ERROR", first.errorCode);
 
   const std::string_view stem = std::string_view(first.hrg).substr(0, 4);
-  const TriggerGroups* refinements = FindCode(stemTriggers_, stem);
-  TriggerMatch refined;
-  if (refinements != nullptr && FindTrigger(qualifiers_, day, *refinements, refined, true)) {
-    day.SetItem("HRG", refined.entry->hrg);
-  }
+  const TriggerMatch refined =
+      FindCodeTrigger(qualifiers_, day, stemTriggers_, stem, Dgvp::kPassedOver);
+  if (refined) day.SetItem("HRG", refined.entry->hrg);
 }
 
 }  // namespace veltra

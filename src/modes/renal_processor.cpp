@@ -64,9 +64,9 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
 }
 
 void RenalProcessor::GroupEpisode(DataRecord& episode) const {
-  const TriggerGroups* groups = FindCode(renalTriggers_, episode.Item("RenalMod"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) return;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, renalTriggers_,
+                                             episode.Item("RenalMod"), Dgvp::kCounted);
+  if (!match) return;
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.starts_with('U')) {
     if (episode.success) episode.SetItem("HRG", entry.hrg);

@@ -41,21 +41,14 @@ bool SPCUnbundling::Apply(DataRecord& record) const {
   if (!ready_) return false;
   const std::string* specialty =
       createsSpecialtyItem_ ? &record.Item("TRETSPEF") : record.FindItem("TRETSPEF");
-  bool matched = false;
-  if (specialty != nullptr) AppendMatch(FindCode(specialty_, *specialty), record, matched);
-  if (!matched && fallback_ != nullptr) {
-    AppendMatch(FindCode(fallback_, fallbackCode_), record, matched);
-  }
-  return true;
-}
-
-bool SPCUnbundling::AppendMatch(const TriggerGroups* groups, DataRecord& record,
-                                bool& matched) const {
-  if (groups == nullptr) return false;
   TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return false;
-  matched = true;
-  if (match.entry->hrg == "UZ99") return true;
+  if (specialty != nullptr) {
+    match = FindCodeTrigger(*qualifiers_, record, specialty_, *specialty, Dgvp::kCounted);
+  }
+  if (!match && fallback_ != nullptr) {
+    match = FindCodeTrigger(*qualifiers_, record, fallback_, fallbackCode_, Dgvp::kCounted);
+  }
+  if (!match || match.entry->hrg == "UZ99") return true;
   std::string value(match.entry->hrg);
   value += '*';
   value += UnbundledDayCount(record, "SPCDAYS");

@@ -35,8 +35,6 @@ class SPCUnbundling {
   bool Apply(DataRecord& record) const;
 
  private:
-  bool AppendMatch(const TriggerGroups* groups, DataRecord& record, bool& matched) const;
-
   bool ready_ = false;
   const QualifierLists* qualifiers_ = nullptr;
   const CodeMap* specialty_ = nullptr;

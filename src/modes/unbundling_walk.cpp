@@ -69,10 +69,10 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
   bool result = true;
   bool specialtyPending = true;
   Values& procedures = record.Array(kProcedure);
-  record.SetItem("GateTriggerField", kProcedure);
+  SetGateField(record, kProcedure);
   for (std::size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    record.SetItem("GateTriggerPos", Decimal(static_cast<int64_t>(position)));
+    SetGatePosition(record, position);
     TryGroup(firstGroup_, record, procedures, position, result);
     if (specialtyPending) {
       specialtyPending = false;
@@ -89,10 +89,9 @@ bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Value
                               std::size_t position, bool& result) const {
   if (!group.codes.contains(procedures[position])) return false;
   for (const Stage& stage : group.stages) {
-    const TriggerGroups* groups = FindCode(stage.codes, procedures[position]);
-    if (groups == nullptr) continue;
-    TriggerMatch match;
-    if (!FindTrigger(*qualifiers_, record, *groups, match, false)) continue;
+    const TriggerMatch match =
+        FindCodeTrigger(*qualifiers_, record, stage.codes, procedures[position], Dgvp::kCounted);
+    if (!match) continue;
     HandleMatch(match, stage, record, procedures, position, result);
     return true;
   }
@@ -101,10 +100,9 @@ bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Value
 
 void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
   if (specialty_ == nullptr) return;
-  const TriggerGroups* groups = FindCode(specialty_, record.Item("TRETSPEF"));
-  if (groups == nullptr) return;
-  TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return;
+  const TriggerMatch match =
+      FindCodeTrigger(*qualifiers_, record, specialty_, record.Item("TRETSPEF"), Dgvp::kCounted);
+  if (!match) return;
   if (match.entry->hrg == kErrorHrg) result = false;
   record.Append(kUnbundledHRG, match.entry->hrg);
 }

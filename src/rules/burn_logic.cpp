@@ -18,8 +18,8 @@ bool BurnLogic::InitBurns(const QualifierLists& qualifiers, const ReferenceData&
 
 bool BurnLogic::EvaluateBurn(DataRecord& record) const {
   if (burnTriggers_ == nullptr || refinements_ == nullptr) return true;
-  TriggerMatch burn;
-  if (!FindTrigger(*qualifiers_, record, *burnTriggers_, burn, false)) return true;
+  const TriggerMatch burn = FindTrigger(*qualifiers_, record, *burnTriggers_, Dgvp::kCounted);
+  if (!burn) return true;
   const TriggerEntry& entry = *burn.entry;
   record.SetItem("BurnHRG", entry.hrg);
   if (entry.hrg.starts_with('U')) {
@@ -27,7 +27,7 @@ bool BurnLogic::EvaluateBurn(DataRecord& record) const {
     if (error != ErrorCode::kNone) record.AddError(ErrorEntry::Value("Diagnosis", "", error));
     return true;
   }
-  TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, false);
+  const TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, Dgvp::kCounted);
   if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
   return true;
 }

@@ -56,13 +56,12 @@ TEST(RuleAllocationTest, EvaluationAllocatesNothing) {
   const TriggerGroups groups(&group, 1);
 
   int passed = 0;
-  TriggerMatch match;
   counting = true;
-  for (bool excludeDgvp : {false, true}) {
+  for (Dgvp dgvp : {Dgvp::kCounted, Dgvp::kPassedOver}) {
     for (const Rule& rule : rules) {
-      passed += EvaluateRule(fixture.qualifiers, record, rule, excludeDgvp) ? 1 : 0;
+      passed += EvaluateRule(fixture.qualifiers, record, rule, dgvp) ? 1 : 0;
     }
-    passed += FindTrigger(fixture.qualifiers, record, groups, match, excludeDgvp) ? 1 : 0;
+    passed += FindTrigger(fixture.qualifiers, record, groups, dgvp) ? 1 : 0;
   }
   counting = false;
   EXPECT_EQ(allocations, 0);

@@ -31,7 +31,7 @@ bool DiagnosisGrouper::Apply(DataRecord& record) const {
 
   SetGateItems(record, "Diagnosis", 0);
   const TriggerMatch match =
-      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, primary, false);
+      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, primary, Dgvp::kCounted);
   if (!match) return true;
 
   const TriggerEntry& entry = *match.entry;

@@ -13,8 +13,9 @@ bool ExceptionGrouper::Build(const QualifierLists& qualifiers,
 
 bool ExceptionGrouper::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || exceptionTriggers_ == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
+  const TriggerMatch match =
+      FindTrigger(*qualifiers_, record, *exceptionTriggers_, Dgvp::kCounted);
+  if (!match) return true;
   const std::string_view hrg = match.entry->hrg;
   if (hrg.starts_with('U')) {
     record.AddError(ErrorEntry::Message("EPISODE", "Global exception grouped to chaper U"));

@@ -35,22 +35,22 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
   // A trauma HRG needs a qualifying primary diagnosis.
   SetGateItems(record, "Diagnosis", 0);
   const TriggerMatch diagnosisMatch =
-      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), false);
+      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), Dgvp::kCounted);
   if (!diagnosisMatch) return true;
   record.SetItem("TraumaHRG", diagnosisMatch.entry->hrg);
 
   // The procedure ranked highest in "MTPH" may refine it; ties keep the earlier procedure.
   const Values& procedures = record.Array("Procedure");
   if (procedures.empty()) return true;
-  const std::optional<std::size_t> found = FindDominantCode(procedures, traumaHierarchy_, -1);
+  const std::optional<DominantCode> found = FindDominantCode(procedures, traumaHierarchy_, -1);
   if (!found) return true;
-  const std::size_t dominant = *found;
+  const std::size_t dominant = found->position;
   const std::string& procedure = procedures[dominant];
   record.SetItem("DomTraumaProcedure", procedure);
 
   SetGateItems(record, "Procedure", dominant);
   const TriggerMatch procedureMatch =
-      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, false);
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kCounted);
   if (procedureMatch) record.SetItem("TraumaHRG", procedureMatch.entry->hrg);
   return true;
 }

@@ -25,15 +25,15 @@ bool ProcedureGrouper::Apply(DataRecord& record) const {
   if (procedures.empty()) return false;
 
   // Highest rank wins; ties keep the earlier procedure, and a rank of -1 never wins.
-  const std::optional<std::size_t> found = FindDominantCode(procedures, procedureHierarchy_, -1);
+  const std::optional<DominantCode> found = FindDominantCode(procedures, procedureHierarchy_, -1);
   if (!found) return false;
-  const std::size_t dominant = *found;
+  const std::size_t dominant = found->position;
   const std::string& procedure = procedures[dominant];
 
   record.SetItem("DGVP", procedure);
   SetGateItems(record, "Procedure", dominant);
   const TriggerMatch match =
-      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, true);
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kPassedOver);
   if (!match) return false;
 
   const TriggerEntry& entry = *match.entry;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/dominant_code.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -57,20 +58,14 @@ bool HoldsAnyOf(const Values& codes, const ListMap* list) {
 // earlier procedure; positions without a source episode are passed over.
 Dominance ProcedureDominance(const SpellRecord& spell, const Values& procedures,
                              const ListMap* procedureHierarchy) {
-  int32_t bestRank = kNoRank;
-  std::size_t candidate = 0;
-  const std::size_t sourced = std::min(procedures.size(), spell.procedureSources.size());
-  for (std::size_t position = 0; position < sourced; ++position) {
-    const std::size_t source = spell.procedureSources[position];
-    int32_t rank = 0;
-    if (source < spell.episodes.size() &&
-        ListValue(procedureHierarchy, procedures[position], rank) && rank > bestRank) {
-      bestRank = rank;
-      candidate = source;
-    }
-  }
-  if (bestRank > kDominantProcedureRank) return {candidate, kFixedDominance};
-  return {};
+  const std::vector<std::size_t>& sources = spell.procedureSources;
+  const auto sourced = [&sources, &spell](std::size_t position) {
+    return position < sources.size() && sources[position] < spell.episodes.size();
+  };
+  const std::optional<DominantCode> dominant =
+      FindDominantCode(procedures, procedureHierarchy, kNoRank, sourced);
+  if (!dominant || dominant->rank <= kDominantProcedureRank) return {};
+  return {sources[dominant->position], kFixedDominance};
 }
 
 EpisodeWalk WalkEpisodes(const SpellRecord& spell, bool spellHasDiagnoses, Values& unbundled,
