@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "modes/mode_support.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -16,6 +15,13 @@ bool SortsBefore(std::string_view a, std::string_view b) {
   });
 }
 
+constexpr ItemCheck kChecks[] = {
+    {.field = "Invest", .list = "Invest", .blankAllowed = true},
+    {.field = "Treat", .list = "Treat", .blankAllowed = true},
+    {.field = "Age", .list = "Age"},
+    {.field = "AEPatGroup", .list = "AEPatGroup", .blankAllowed = true},
+};
+
 void PairKey(std::string& key, std::string_view investigation, std::string_view treatment) {
   key.assign("I ");
   key.append(investigation);
@@ -25,32 +31,28 @@ void PairKey(std::string& key, std::string_view investigation, std::string_view 
 
 }  // namespace
 
-bool EMProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+EMProcessor::EMProcessor()
+    : IModeProcessor({.name = "EM",
+                      .description = "Emergency Medicine (EM)",
+                      .maxEpisodes = 1,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"Age", "AEPatGroup", "Invest", "Treat"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+// The validator comes last: a method that could not resolve its triggers has none, and then
+// groups every attendance as "UZ01Z".
+bool EMProcessor::Build(ReferenceResolver& resolver) {
   pairTriggers_ = nullptr;
   patientGroupTriggers_ = nullptr;
   validator_.reset();
-
-  std::string problem;
-  const CodeMap* pairTriggers = ResolveTriggerCodes(referenceData, "EM", "Combination", problem);
-  if (pairTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const CodeMap* patientGroupTriggers =
-      ResolveTriggerCodes(referenceData, "EM", "AEPatGroup", problem);
-  if (patientGroupTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  const CodeMap* pairTriggers = resolver.Codes("EM", "Combination");
+  if (pairTriggers == nullptr || !qualifiers_.Build(resolver)) return false;
+  const CodeMap* patientGroupTriggers = resolver.Codes("EM", "AEPatGroup");
+  if (patientGroupTriggers == nullptr) return false;
   patientGroupTriggers_ = patientGroupTriggers;
   pairTriggers_ = pairTriggers;
-
-  inputEpisodeFields_ = {"Age", "AEPatGroup", "Invest", "Treat"};
-  outputEpisodeFields_ = {"HRG"};
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("Invest", "Invest", true);
-  validator_->AddCheck("Treat", "Treat", true);
-  validator_->AddCheck("Age", "Age", false);
-  validator_->AddCheck("AEPatGroup", "AEPatGroup", true);
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
   return true;
 }
 

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "modes/critical_care_day.h"
-#include "modes/mode_support.h"
 #include "util/text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
@@ -12,6 +11,15 @@ namespace veltra {
 namespace {
 
 constexpr int32_t kMaxWeightDigits = 3;
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "DISMETH", .list = "DISMETH"},
+    {.field = "Age_days", .list = "Age_days", .defaultValue = "0"},
+    {.field = "CCAC", .list = "CCAC", .blankAllowed = true},
+    {.field = "NCC_CCUF", .list = "NCC_CCUF"},
+    {.field = "PerWtBand", .list = "PerWtBand", .errorField = "PerWt"},
+    {.field = "GestLen", .list = "GestLen", .defaultValue = "0"},
+};
 
 // Digits with at most one point and at most three digits before and after it.
 bool HasWeightForm(std::string_view text) {
@@ -70,35 +78,27 @@ std::string WeightBand(std::string_view weight) {
   return std::string(weight);
 }
 
-bool NCCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+NCCProcessor::NCCProcessor()
+    : IModeProcessor({.name = "NCC",
+                      .description = "Neonatal Critical Care (NCC)",
+                      .maxEpisodes = 250,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days",
+                                             "DISMETH", "GestLen", "PerWt", "CCAC"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool NCCProcessor::Build(ReferenceResolver& resolver) {
   hierarchy_ = nullptr;
   activityTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("DISMETH", "DISMETH", false);
-  validator_->AddCheck("Age_days", "Age_days", false, "0");
-  validator_->AddCheck("CCAC", "CCAC", true);
-  validator_->AddCheck("NCC_CCUF", "NCC_CCUF", false);
-  validator_->AddCheck("PerWtBand", "PerWtBand", false, "", "PerWt");
-  validator_->AddCheck("GestLen", "GestLen", false, "0");
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const ListMap* hierarchy = referenceData.FindList("NCCHier");
-  if (hierarchy == nullptr) return InitialiseFailed("no \"NCCHier\" list");
-  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "NCC1", "CCAC", problem);
-  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  const ListMap* hierarchy = resolver.List("NCCHier");
+  if (hierarchy == nullptr) return false;
+  const CodeMap* activityTriggers = resolver.Codes("NCC1", "CCAC");
+  if (activityTriggers == nullptr) return false;
   hierarchy_ = hierarchy;
   activityTriggers_ = activityTriggers;
-
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate",  "DISDATE", "NCC_CCUF", "Age_days",
-                         "DISMETH", "GestLen", "PerWt",    "CCAC"};
   return true;
 }
 

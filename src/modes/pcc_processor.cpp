@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "modes/critical_care_day.h"
-#include "modes/mode_support.h"
 #include "util/text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
@@ -13,6 +12,14 @@ namespace {
 
 constexpr int32_t kDaysRetaining13 = 7;
 constexpr int32_t kLongStayDay = 91;
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "PCC_CCUF", .list = "PCC_CCUF"},
+    {.field = "CCAC", .list = "CCAC", .blankAllowed = true},
+    {.field = "DISMETH", .list = "DISMETH"},
+    {.field = "Diagnosis", .list = "ICD", .blankAllowed = true},
+    {.field = "Procedure", .list = "OPCS", .blankAllowed = true},
+};
 
 // "13" stays on the first seven days of the spell that carry it and is blanked afterwards.
 void LimitCode13(Values& codes, int32_t& daysRetaining13) {
@@ -44,38 +51,31 @@ void RestrictDischargeMethod(DataRecord& day) {
 
 }  // namespace
 
-bool PCCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+PCCProcessor::PCCProcessor()
+    : IModeProcessor({.name = "PCC",
+                      .description = "Paediatric Critical Care (PCC)",
+                      .maxEpisodes = 87,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC",
+                                             "Procedure", "Diagnosis"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool PCCProcessor::Build(ReferenceResolver& resolver) {
   hierarchy_ = nullptr;
   activityTriggers_ = nullptr;
   stemTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("PCC_CCUF", "PCC_CCUF", false);
-  validator_->AddCheck("CCAC", "CCAC", true);
-  validator_->AddCheck("DISMETH", "DISMETH", false);
-  validator_->AddCheck("Diagnosis", "ICD", true);
-  validator_->AddCheck("Procedure", "OPCS", true);
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const ListMap* hierarchy = referenceData.FindList("PCCHier");
-  if (hierarchy == nullptr) return InitialiseFailed("no \"PCCHier\" list");
-  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "PCC1", "CCAC", problem);
-  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  const CodeMap* stemTriggers = ResolveTriggerCodes(referenceData, "PCC2", "HRG6", problem);
-  if (stemTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  const ListMap* hierarchy = resolver.List("PCCHier");
+  if (hierarchy == nullptr) return false;
+  const CodeMap* activityTriggers = resolver.Codes("PCC1", "CCAC");
+  if (activityTriggers == nullptr) return false;
+  const CodeMap* stemTriggers = resolver.Codes("PCC2", "HRG6");
+  if (stemTriggers == nullptr) return false;
   hierarchy_ = hierarchy;
   activityTriggers_ = activityTriggers;
   stemTriggers_ = stemTriggers;
-
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate", "DISDATE",   "DISMETH",  "PCC_CCUF",
-                         "CCAC",   "Procedure", "Diagnosis"};
   return true;
 }
 

@@ -2,36 +2,41 @@
 
 #include <string_view>
 
-#include "modes/mode_support.h"
 #include "util/text.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
 
-bool RenalProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+namespace {
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "Age", .list = "Age"},
+    {.field = "RenalMod", .list = "RenalMod"},
+    {.field = "RenalSite", .list = "RenalSite"},
+    {.field = "RenalAccess", .list = "RenalAccess", .blankAllowed = true},
+    {.field = "HCV", .list = "RenalBBV", .blankAllowed = true},
+    {.field = "HBV", .list = "RenalBBV", .blankAllowed = true},
+    {.field = "HIV", .list = "RenalBBV", .blankAllowed = true},
+};
+
+}  // namespace
+
+RenalProcessor::RenalProcessor()
+    : IModeProcessor({.name = "NRD",
+                      .description = "National Renal Dataset (NRD)",
+                      .maxEpisodes = 1,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV",
+                                             "HIV", "Age"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool RenalProcessor::Build(ReferenceResolver& resolver) {
   renalTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("Age", "Age", false);
-  validator_->AddCheck("RenalMod", "RenalMod", false);
-  validator_->AddCheck("RenalSite", "RenalSite", false);
-  validator_->AddCheck("RenalAccess", "RenalAccess", true);
-  validator_->AddCheck("HCV", "RenalBBV", true);
-  validator_->AddCheck("HBV", "RenalBBV", true);
-  validator_->AddCheck("HIV", "RenalBBV", true);
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const CodeMap* renalTriggers = ResolveTriggerCodes(referenceData, "Renal", "RenalMod", problem);
-  if (renalTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  renalTriggers_ = renalTriggers;
-
-  inputEpisodeFields_ = {"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "Age"};
-  outputEpisodeFields_ = {"HRG"};
-  return true;
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  renalTriggers_ = resolver.Codes("Renal", "RenalMod");
+  return renalTriggers_ != nullptr;
 }
 
 bool RenalProcessor::Group(SpellRecord& spell) const {

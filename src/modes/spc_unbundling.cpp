@@ -4,32 +4,16 @@
 #include "rules/trigger_search.h"
 
 namespace veltra {
-namespace {
 
-const CodeMap* FindRequired(const ReferenceData& referenceData, std::string_view stage,
-                            std::string_view codeType, std::string* missing) {
-  const CodeMap* codes = referenceData.FindCodeMap(stage, codeType);
-  if (codes == nullptr && missing != nullptr) {
-    *missing = "trigger stage \"";
-    missing->append(stage);
-    *missing += "\" with code type \"";
-    missing->append(codeType);
-    *missing += '"';
-  }
-  return codes;
-}
-
-}  // namespace
-
-bool SPCUnbundling::Build(const QualifierLists& qualifiers, const ReferenceData& referenceData,
-                          const SPCPlan& plan, std::string* missing) {
+bool SPCUnbundling::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver,
+                          const SPCPlan& plan) {
   *this = SPCUnbundling{};
   qualifiers_ = &qualifiers;
   createsSpecialtyItem_ = plan.createsSpecialtyItem;
-  specialty_ = FindRequired(referenceData, plan.specialtyStage, "TRETSPEF", missing);
+  specialty_ = resolver.Codes(plan.specialtyStage, "TRETSPEF");
   if (specialty_ == nullptr) return false;
   if (!plan.fallbackStage.empty()) {
-    fallback_ = FindRequired(referenceData, plan.fallbackStage, plan.fallbackCodeType, missing);
+    fallback_ = resolver.Codes(plan.fallbackStage, plan.fallbackCodeType);
     if (fallback_ == nullptr) return false;
     fallbackCode_ = plan.fallbackCode;
   }

@@ -8,15 +8,6 @@ namespace {
 constexpr std::string_view kProcedure = "Procedure";
 constexpr std::string_view kUnbundledHRG = "UnbundledHRG";
 
-std::string StageProblem(std::string_view stage, std::string_view codeType) {
-  std::string problem = "trigger stage \"";
-  problem.append(stage);
-  problem += "\" with code type \"";
-  problem.append(codeType);
-  problem += '"';
-  return problem;
-}
-
 }  // namespace
 
 std::string_view UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
@@ -26,38 +17,28 @@ std::string_view UnbundledDayCount(const DataRecord& record, std::string_view da
 }
 
 bool UnbundlingWalk::Build(const QualifierLists& qualifiers,
-                           const CodeDeleteLogic& codeDeleteLogic,
-                           const ReferenceData& referenceData, const UnbundlingPlan& plan,
-                           std::string* missing) {
+                           const CodeDeleteLogic& codeDeleteLogic, ReferenceResolver& resolver,
+                           const UnbundlingPlan& plan) {
   *this = UnbundlingWalk{};
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
-  if (!AddStages(referenceData, plan.firstGroup, firstGroup_, missing)) return false;
-  if (!plan.specialtyStage.empty()) {
-    auto stage = referenceData.triggers.find(plan.specialtyStage);
-    if (stage != referenceData.triggers.end()) {
-      auto codes = stage->second.find(std::string_view("TRETSPEF"));
-      if (codes == stage->second.end()) {
-        if (missing) *missing = StageProblem(plan.specialtyStage, "TRETSPEF");
-        return false;
-      }
-      specialty_ = &codes->second;
-    }
+  if (!AddStages(resolver, plan.firstGroup, firstGroup_)) return false;
+  const bool hasSpecialtyStage =
+      !plan.specialtyStage.empty() && resolver.data().triggers.contains(plan.specialtyStage);
+  if (hasSpecialtyStage) {
+    specialty_ = resolver.Codes(plan.specialtyStage, "TRETSPEF");
+    if (specialty_ == nullptr) return false;
   }
-  if (!AddStages(referenceData, plan.secondGroup, secondGroup_, missing)) return false;
+  if (!AddStages(resolver, plan.secondGroup, secondGroup_)) return false;
   ready_ = true;
   return true;
 }
 
-bool UnbundlingWalk::AddStages(const ReferenceData& referenceData,
-                               std::span<const std::string_view> names, StageGroup& group,
-                               std::string* missing) {
+bool UnbundlingWalk::AddStages(ReferenceResolver& resolver,
+                               std::span<const std::string_view> names, StageGroup& group) {
   for (std::string_view name : names) {
-    const CodeMap* codes = referenceData.FindCodeMap(name, "OPCS");
-    if (codes == nullptr) {
-      if (missing) *missing = StageProblem(name, "OPCS");
-      return false;
-    }
+    const CodeMap* codes = resolver.Codes(name, "OPCS");
+    if (codes == nullptr) return false;
     group.stages.push_back(Stage{codes, name == "Urehab"});
     for (const auto& [code, groups] : *codes) group.codes.insert(code);
   }

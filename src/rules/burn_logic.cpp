@@ -4,10 +4,10 @@
 
 namespace veltra {
 
-bool BurnLogic::InitBurns(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+bool BurnLogic::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  burnTriggers_ = referenceData.FindTriggerGroups("Core7", "Default", "0");
-  refinements_ = referenceData.FindCodeMap("Core3", "HRG6");
+  burnTriggers_ = resolver.Triggers("Core7", "Default", "0");
+  refinements_ = resolver.Codes("Core3", "HRG6");
   if (burnTriggers_ == nullptr || refinements_ == nullptr) {
     burnTriggers_ = nullptr;
     refinements_ = nullptr;

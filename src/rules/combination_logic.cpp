@@ -17,14 +17,13 @@ const TriggerEntry* FirstPassingEntry(const QualifierLists& qualifiers, DataReco
 
 }  // namespace
 
-bool CombinationLogic::InitCombinations(const CodeDeleteLogic& codeDeleteLogic,
-                                        const QualifierLists& qualifiers,
-                                        const ReferenceData& referenceData) {
+bool CombinationLogic::Build(const CodeDeleteLogic& codeDeleteLogic,
+                             const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   codeDeleteLogic_ = &codeDeleteLogic;
   qualifiers_ = &qualifiers;
-  combinations_ = &referenceData.combinations;
-  site_ = referenceData.FindList("Site");
-  approach_ = referenceData.FindList("Approach");
+  combinations_ = &resolver.data().combinations;
+  site_ = resolver.List("Site");
+  approach_ = resolver.List("Approach");
   enabled_ = site_ != nullptr && approach_ != nullptr;
   return enabled_;
 }

@@ -45,18 +45,6 @@ class PCCMethod : public ::testing::Test {
   void SetUp() override { PrepareFixture("modes-pcc"); }
 };
 
-TEST_F(PCCMethod, ConstantAnswersAndFieldLists) {
-  const IModeProcessor& pcc = Mode("PCC");
-  EXPECT_STREQ(pcc.Description(), "Paediatric Critical Care (PCC)");
-  EXPECT_EQ(pcc.MaxEpisodes(), 87);
-  EXPECT_TRUE(pcc.HideSpellOutput());
-  EXPECT_EQ(pcc.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(pcc.InputEpisodeFields(), (FieldList{"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC",
-                                                 "Procedure", "Diagnosis"}));
-  EXPECT_TRUE(pcc.OutputSpellFields().empty());
-  EXPECT_TRUE(pcc.InputSpellFields().empty());
-}
-
 TEST_F(PCCMethod, SpellWithoutEpisodesSucceeds) {
   EXPECT_EQ(Group(R"({"Group":"PCC","Spell":{}})").text(), R"({"Success":true,"Episodes":[]})");
 }

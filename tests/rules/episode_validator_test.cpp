@@ -47,9 +47,14 @@ class EpisodeValidatorTest : public ::testing::Test {
 
 TEST_F(EpisodeValidatorTest, AddCheckNeedsTheList) {
   EpisodeValidator validator(lists);
-  EXPECT_TRUE(validator.AddCheck("SEX", "Sexes", false));
-  EXPECT_FALSE(validator.AddCheck("Age", "Ages", false, "0", "AGE", "Flag"));
-  EXPECT_TRUE(validator.AddCheck("Diagnosis", "Icd", true, "", "E"));
+  EXPECT_TRUE(validator.AddCheck({.field = "SEX", .list = "Sexes"}));
+  EXPECT_FALSE(validator.AddCheck({.field = "Age",
+                                   .list = "Ages",
+                                   .defaultValue = "0",
+                                   .errorField = "AGE",
+                                   .flagItem = "Flag"}));
+  EXPECT_TRUE(validator.AddCheck({.field = "Diagnosis", .list = "Icd", .blankAllowed = true,
+                                  .errorField = "E"}));
   ASSERT_EQ(validator.checks().size(), 2u);
   EXPECT_EQ(validator.checks()[0].kind, FieldType::kSingle);
   EXPECT_EQ(validator.checks()[1].kind, FieldType::kMulti);
@@ -96,8 +101,12 @@ TEST_F(EpisodeValidatorTest, SingleValuedChecks) {
   };
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
-    ASSERT_TRUE(validator.AddCheck("SEX", "Sexes", c.blankAllowed, c.defaultValue, c.errorField,
-                                   c.flagItem));
+    ASSERT_TRUE(validator.AddCheck({.field = "SEX",
+                                    .list = "Sexes",
+                                    .blankAllowed = c.blankAllowed,
+                                    .defaultValue = c.defaultValue,
+                                    .errorField = c.errorField,
+                                    .flagItem = c.flagItem}));
     DataRecord record;
     if (c.value) record.SetItem("SEX", c.value);
     if (c.flagBefore) record.SetItem("Flag", c.flagBefore);
@@ -138,8 +147,12 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
   };
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
-    ASSERT_TRUE(validator.AddCheck("Diagnosis", "Icd", c.blankAllowed, c.defaultValue, "Other",
-                                   "Flag"));
+    ASSERT_TRUE(validator.AddCheck({.field = "Diagnosis",
+                                    .list = "Icd",
+                                    .blankAllowed = c.blankAllowed,
+                                    .defaultValue = c.defaultValue,
+                                    .errorField = "Other",
+                                    .flagItem = "Flag"}));
     DataRecord record;
     if (c.present) record.Array("Diagnosis") = c.values;
     EXPECT_EQ(validator.Validate(record), c.errors.empty()) << c.what;
@@ -150,7 +163,7 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
   }
 
   EpisodeValidator blankAllowed(lists);
-  blankAllowed.AddCheck("Diagnosis", "Icd", true);
+  blankAllowed.AddCheck({.field = "Diagnosis", .list = "Icd", .blankAllowed = true});
   DataRecord absent;
   EXPECT_TRUE(blankAllowed.Validate(absent));
   EXPECT_FALSE(absent.HasArray("Diagnosis"));
@@ -158,9 +171,12 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
 
 TEST_F(EpisodeValidatorTest, EveryCheckRunsInOrder) {
   EpisodeValidator validator(lists);
-  validator.AddCheck("SEX", "Sexes", false);
-  validator.AddCheck("Foo", "Sexes", false);  // not a known item: does nothing
-  validator.AddCheck("Diagnosis", "Icd", false);
+  const ItemCheck checks[] = {
+      {.field = "SEX", .list = "Sexes"},
+      {.field = "Foo", .list = "Sexes"},  // not a known item: does nothing
+      {.field = "Diagnosis", .list = "Icd"},
+  };
+  validator.AddChecks(checks);
   DataRecord record = RecordWith("Diagnosis", {"Z"});
   EXPECT_FALSE(validator.Validate(record));
   const std::vector<Error> expected = {{"SEX", "", "", kBlank}, {"Diagnosis", "Z", "0", kInvalid}};

@@ -24,7 +24,8 @@ struct RuleFixture {
   RuleFixture() {
     SetList("Approach", {{"Y1", 2}, {"Y2", 2}});
     SetList("Site", {{"Z1", 2}, {"Z2", 3}, {"Z3", 3}});
-    InitQualifierLists(qualifiers, data);
+    ReferenceResolver resolver(data);
+    qualifiers.Build(resolver);
   }
 
   const ListMap* SetList(const std::string& name,

@@ -132,20 +132,28 @@ TEST(GateItems, FieldAndPositionAreWrittenSeparatelyOrTogether) {
   EXPECT_EQ(record.ItemText("GateTriggerPos"), "0");
 }
 
-TEST(QualifierListsTest, InitResolvesApproachThenSite) {
+TEST(QualifierListsTest, BuildResolvesApproachThenSite) {
   ReferenceData data;
   QualifierLists qualifiers;
-  EXPECT_FALSE(InitQualifierLists(qualifiers, data));
+  ReferenceResolver bare(data);
+  EXPECT_FALSE(qualifiers.Build(bare));
   EXPECT_TRUE(qualifiers.lists.empty());
+  EXPECT_EQ(bare.problem(), "no \"Approach\" list");
 
   data.lists["Approach"]["Y1"] = 1;
-  EXPECT_FALSE(InitQualifierLists(qualifiers, data)) << "no Site list";
+  ReferenceResolver approachOnly(data);
+  EXPECT_FALSE(qualifiers.Build(approachOnly)) << "no Site list";
   ASSERT_EQ(qualifiers.lists.size(), 1u);
   EXPECT_EQ(qualifiers.lists[0], data.FindList("Approach"));
+  EXPECT_EQ(approachOnly.problem(), "no \"Site\" list");
 
   data.lists["Site"]["Z1"] = 1;
   QualifierLists complete;
-  EXPECT_TRUE(InitQualifierLists(complete, data));
+  ReferenceResolver resolver(data);
+  EXPECT_TRUE(complete.Build(resolver));
+  EXPECT_TRUE(qualifiers.Build(resolver)) << "a second Build starts afresh";
+  EXPECT_EQ(qualifiers.lists.size(), 2u);
+  EXPECT_EQ(resolver.problem(), "");
   ASSERT_EQ(complete.lists.size(), 2u);
   EXPECT_EQ(complete.lists[1], data.FindList("Site"));
   EXPECT_TRUE(complete.IsQualifier("Y1"));

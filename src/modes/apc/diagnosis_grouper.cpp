@@ -16,10 +16,9 @@ ErrorCode DiagnosisErrorCode(std::string_view errorCode) {
 
 }  // namespace
 
-bool DiagnosisGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool DiagnosisGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  diagnosisTriggers_ = referenceData.FindCodeMap("Core1", "ICD");
+  diagnosisTriggers_ = resolver.Codes("Core1", "ICD");
   return diagnosisTriggers_ != nullptr;
 }
 

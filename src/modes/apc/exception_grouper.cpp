@@ -4,10 +4,9 @@
 
 namespace veltra {
 
-bool ExceptionGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool ExceptionGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  exceptionTriggers_ = referenceData.FindTriggerGroups("Core5", "Default", "0");
+  exceptionTriggers_ = resolver.Triggers("Core5", "Default", "0");
   return exceptionTriggers_ != nullptr;
 }
 

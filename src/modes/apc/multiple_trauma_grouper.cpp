@@ -9,17 +9,16 @@
 
 namespace veltra {
 
-bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers,
-                                  const ReferenceData& referenceData) {
+bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = nullptr;
   procedureTriggers_ = nullptr;
   traumaHierarchy_ = nullptr;
-  const CodeMap* diagnosisTriggers = referenceData.FindCodeMap("Core4", "ICD");
+  const CodeMap* diagnosisTriggers = resolver.Codes("Core4", "ICD");
   if (diagnosisTriggers == nullptr) return false;
-  const CodeMap* procedureTriggers = referenceData.FindCodeMap("Core4", "OPCS");
+  const CodeMap* procedureTriggers = resolver.Codes("Core4", "OPCS");
   if (procedureTriggers == nullptr) return false;
-  const ListMap* traumaHierarchy = referenceData.FindList("MTPH");
+  const ListMap* traumaHierarchy = resolver.List("MTPH");
   if (traumaHierarchy == nullptr) return false;
   diagnosisTriggers_ = diagnosisTriggers;
   procedureTriggers_ = procedureTriggers;

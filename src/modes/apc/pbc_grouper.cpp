@@ -11,9 +11,9 @@ constexpr std::string_view kUngroupedPBC = "PBC02U1";
 
 }  // namespace
 
-bool PBCGrouper::Build(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+bool PBCGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  pbcTriggers_ = referenceData.FindCodeMap("PBC1", "ICD");
+  pbcTriggers_ = resolver.Codes("PBC1", "ICD");
   return pbcTriggers_ != nullptr;
 }
 

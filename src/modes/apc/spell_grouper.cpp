@@ -159,13 +159,13 @@ void SetTotals(SpellRecord& spell, const EpisodeWalk& walk) {
 
 }  // namespace
 
-bool SpellGrouper::Build(const ReferenceData& referenceData) {
+bool SpellGrouper::Build(ReferenceResolver& resolver) {
   ready_ = false;
-  procedureHierarchy_ = referenceData.FindList("ProcHier");
+  procedureHierarchy_ = resolver.List("ProcHier");
   if (procedureHierarchy_ == nullptr) return false;
-  diagnosisHierarchy_ = referenceData.FindList("DiagHier");
+  diagnosisHierarchy_ = resolver.List("DiagHier");
   if (diagnosisHierarchy_ == nullptr) return false;
-  pnco_ = referenceData.FindList("PNCO");
+  pnco_ = resolver.List("PNCO");
   if (pnco_ == nullptr) return false;
   ready_ = true;
   return true;

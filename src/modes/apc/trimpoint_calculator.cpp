@@ -21,8 +21,8 @@ int32_t ChooseTrimpoint(const TrimpointRecord& trimpoint, DataRecord& record, bo
 
 }  // namespace
 
-bool TrimpointCalculator::Build(const ReferenceData& referenceData) {
-  trimpoints_ = &referenceData.trimpoints;
+bool TrimpointCalculator::Build(ReferenceResolver& resolver) {
+  trimpoints_ = &resolver.data().trimpoints;
   return true;
 }
 

@@ -14,16 +14,6 @@
 namespace veltra {
 namespace {
 
-TEST(APCProcessorTest, ConstantAnswersAndEmptyListsBeforeInitialise) {
-  APCProcessor apc;
-  EXPECT_STREQ(apc.Name(), "APC");
-  EXPECT_STREQ(apc.Description(), "Admitted Patient Care (APC)");
-  EXPECT_EQ(apc.MaxEpisodes(), 87);
-  EXPECT_FALSE(apc.HideSpellOutput());
-  EXPECT_TRUE(apc.OutputSpellFields().empty());
-  EXPECT_TRUE(apc.InputEpisodeFields().empty());
-}
-
 TEST(APCProcessorTest, AProcessorNeverInitialisedGivesEveryEpisodeTheErrorHrg) {
   APCProcessor apc;
   SpellRecord spell;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -17,7 +17,8 @@ class DiagnosisGrouperTest : public ::testing::Test {
       test_.Trigger("Core1", "ICD", std::string("R") + code, "UZ01Z", code);
     }
     test_.Trigger("Core1", "ICD", "S000", "WA01Z", "UZ01");
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord WithDiagnoses(Values diagnoses) {
@@ -111,7 +112,8 @@ TEST_F(DiagnosisGrouperTest, NoDiagnosesWritesOnlyTheEmptyList) {
 TEST(DiagnosisGrouper, UnbuiltWritesNothing) {
   testing::ComponentTestData test;
   DiagnosisGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Diagnosis"] = {"C341"};
   EXPECT_FALSE(grouper.Apply(record));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -18,7 +18,8 @@ class MultipleTraumaGrouperTest : public ::testing::Test {
     // "W4" refines only alongside a second diagnosis of the "Injuries" list.
     const ListMap* injuries = test_.List("Injuries", {{"S321", 0}});
     test_.Trigger("Core4", "OPCS", "W4", "VA05E", "", test_.ItemIn("Diagnosis", injuries));
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord Record(Values diagnoses, Values procedures) {
@@ -92,7 +93,8 @@ TEST(MultipleTraumaGrouper, PartlyBuiltWritesNothing) {
   test.Trigger("Core4", "ICD", "S061", "VA01A");
   test.CodeType("Core4", "OPCS");
   MultipleTraumaGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Diagnosis"] = {"S061"};
   EXPECT_FALSE(grouper.Apply(record));

@@ -26,7 +26,10 @@ class SPCGrouperTest : public ::testing::Test {
     fixture.data.triggers[stage][codeType][code] =
         testing::StoreGroups(fixture.data, {{pass, {TriggerEntry{hrg, "", "", rules}}}});
   }
-  bool Build() { return grouper.Build(fixture.qualifiers, codeDeleteLogic, fixture.data); }
+  bool Build() {
+    ReferenceResolver resolver(fixture.data);
+    return grouper.Build(fixture.qualifiers, resolver);
+  }
   static Values Unbundled(const DataRecord& episode) {
     const Values* values = episode.FindArray("UnbundledHRG");
     return values ? *values : Values{};
@@ -36,7 +39,6 @@ class SPCGrouperTest : public ::testing::Test {
   const RuleSet* pass = fixture.SetRuleSet("Pass", {});
   const RuleSet* fail = fixture.SetRuleSet(
       "Fail", {RuleFixture::MakeRule(RuleType::kDataItemInList, "Diagnosis", nullptr)});
-  CodeDeleteLogic codeDeleteLogic;
   SPCGrouper grouper;
 };
 

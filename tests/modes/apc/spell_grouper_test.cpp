@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -23,7 +23,8 @@ class SpellGrouperTest : public ::testing::Test {
     test_.List("ProcHier", {{"H1", 1}, {"H2", 2}, {"H3", 3}, {"H4", 4}});
     test_.List("DiagHier", {{"D0", 0}, {"D1", 1}, {"D5", 5}, {"DM", -1}});
     test_.List("PNCO", {{"N1", 0}, {"N2", 0}});
-    ASSERT_TRUE(grouper_.Build(test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(resolver));
   }
 
   // Fills the spell's episodes and pools their procedures with one source entry each.
@@ -274,7 +275,8 @@ TEST(SpellGrouper, UnbuiltWritesNothing) {
   test.List("ProcHier", {});
   test.List("DiagHier", {});
   SpellGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(resolver));
   SpellRecord spell;
   spell.episodes.resize(2);
   EXPECT_FALSE(grouper.Apply(spell));

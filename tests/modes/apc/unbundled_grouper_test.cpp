@@ -51,8 +51,9 @@ class UnbundledGrouperTest : public ::testing::Test {
                 Group(hrg, errorCode, rules));
   }
   bool Build() {
-    codeDeleteLogic.InitCodeDeleteLogic(fixture.data);
-    return grouper.Build(fixture.qualifiers, codeDeleteLogic, fixture.data);
+    ReferenceResolver resolver(fixture.data);
+    codeDeleteLogic.Build(resolver);
+    return grouper.Build(fixture.qualifiers, codeDeleteLogic, resolver);
   }
   static DataRecord Episode(std::initializer_list<const char*> procedures,
                             const char* specialty = nullptr) {
@@ -205,7 +206,8 @@ TEST_F(UnbundledGrouperTest, BuildNeedsEveryProcedureStageButNotUNPCC) {
     other.data.triggers[stage]["ICD"];
     CodeDeleteLogic deleter;
     UnbundledGrouper grouper;
-    EXPECT_FALSE(grouper.Build(other.qualifiers, deleter, other.data)) << stage;
+    ReferenceResolver resolver(other.data);
+    EXPECT_FALSE(grouper.Build(other.qualifiers, deleter, resolver)) << stage;
   }
 
   fixture.data.triggers["UNPCC"].erase("TRETSPEF");

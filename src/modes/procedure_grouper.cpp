@@ -1,4 +1,4 @@
-#include "modes/apc/procedure_grouper.h"
+#include "modes/procedure_grouper.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +10,10 @@
 
 namespace veltra {
 
-bool ProcedureGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool ProcedureGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  procedureTriggers_ = referenceData.FindCodeMap("Core1", "OPCS");
-  procedureHierarchy_ = referenceData.FindList("ProcHier");
+  procedureTriggers_ = resolver.Codes("Core1", "OPCS");
+  procedureHierarchy_ = resolver.List("ProcHier");
   ready_ = procedureTriggers_ != nullptr && procedureHierarchy_ != nullptr;
   return ready_;
 }

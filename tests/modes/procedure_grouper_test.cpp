@@ -1,8 +1,8 @@
-#include "modes/apc/procedure_grouper.h"
+#include "modes/procedure_grouper.h"
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -21,7 +21,8 @@ class ProcedureGrouperTest : public ::testing::Test {
     // "M4" groups to MM01A only when another listed procedure follows the dominant one.
     const ListMap* multiple = test_.List("Multiple", {{"M4", 0}, {"P0", 0}});
     test_.Trigger("Core1", "OPCS", "M4", "MM01A", "", test_.ItemIn("Procedure", multiple));
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord WithProcedures(Values procedures) {
@@ -141,7 +142,8 @@ TEST(ProcedureGrouper, UnbuiltWritesNothing) {
   testing::ComponentTestData test;
   test.CodeType("Core1", "OPCS");
   ProcedureGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Procedure"] = {"P5"};
   EXPECT_FALSE(grouper.Apply(record));

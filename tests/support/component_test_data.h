@@ -20,7 +20,8 @@ class ComponentTestData {
   ComponentTestData() {
     data.lists["Approach"] = {{"Y1", 1}};
     data.lists["Site"] = {{"Z1", 2}};
-    InitQualifierLists(qualifiers, data);
+    ReferenceResolver resolver(data);
+    qualifiers.Build(resolver);
   }
 
   // A list of codes with their values.
