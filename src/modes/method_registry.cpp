@@ -22,4 +22,16 @@ MethodSet CreateMethods() {
   return methods;
 }
 
+const std::vector<std::string_view>& MethodNames() {
+  // Each name is a literal of its method's descriptor, so it outlives the methods made here.
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> inOrder;
+    for (const std::unique_ptr<IModeProcessor>& method : CreateMethods()) {
+      inOrder.emplace_back(method->Name());
+    }
+    return inOrder;
+  }();
+  return names;
+}
+
 }  // namespace veltra
