@@ -18,7 +18,7 @@ class CombinationLogic {
   bool Build(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
              ReferenceResolver& resolver);
 
-  // False when not initialised; otherwise combines the record's "Procedure" and returns true.
+  // False when not built; otherwise combines the record's "Procedure" and returns true.
   bool ApplyCombinations(DataRecord& record) const;
 
  private:
