@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "util/text.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -57,14 +57,14 @@ void ApplyLengthAndFlag(DataRecord& episode) {
 }  // namespace
 
 ACCProcessor::ACCProcessor()
-    : IModeProcessor({.name = "ACC",
-                      .description = "Adult Critical Care (ACC)",
-                      .maxEpisodes = 1,
-                      .hideSpellOutput = true,
-                      .inputEpisodeFields = {"ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD",
-                                             "NSD", "DSD", "LSD", "CCL2D", "CCL3D",
-                                             "CC_Start_Date", "CC_Discharge_Date"},
-                      .outputEpisodeFields = {"HRG", "Calc_CC_Days", "Flag"}}) {}
+    : IModeProcessor(
+          {.name = "ACC",
+           .description = "Adult Critical Care (ACC)",
+           .maxEpisodes = 1,
+           .hideSpellOutput = true,
+           .inputEpisodeFields = {"ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD", "DSD",
+                                  "LSD", "CCL2D", "CCL3D", "CC_Start_Date", "CC_Discharge_Date"},
+           .outputEpisodeFields = {"HRG", "Calc_CC_Days", "Flag"}}) {}
 
 bool ACCProcessor::Build(ReferenceResolver& resolver) {
   unitTriggers_ = nullptr;

@@ -7,8 +7,8 @@ bool IModeProcessor::Initialise(const ReferenceData& referenceData) {
   initialiseProblem_.clear();
   ReferenceResolver resolver(referenceData);
   if (!Build(resolver)) {
-    initialiseProblem_ = resolver.problem().empty() ? "a component could not be built"
-                                                    : resolver.problem();
+    initialiseProblem_ =
+        resolver.problem().empty() ? "a component could not be built" : resolver.problem();
     return false;
   }
   initialised_ = true;

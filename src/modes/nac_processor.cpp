@@ -9,9 +9,8 @@
 namespace veltra {
 namespace {
 
-constexpr std::string_view kUnbundlingStages[] = {"Uassess",  "UChem1",   "UChem2",
-                                                  "UDrugs",   "URad",     "URadiot1",
-                                                  "URadiot2", "Urehab",   "URenal"};
+constexpr std::string_view kUnbundlingStages[] = {
+    "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", "Urehab", "URenal"};
 
 constexpr ItemCheck kChecks[] = {
     {.field = "Age", .list = "Age"},
@@ -38,14 +37,14 @@ void SetHRG(DataRecord& episode, std::string_view hrg, std::string_view flag) {
 }  // namespace
 
 NACProcessor::NACProcessor()
-    : IModeProcessor({.name = "NAC",
-                      .description = "Non-Admitted Consultations (NAC)",
-                      .maxEpisodes = 1,
-                      .hideSpellOutput = true,
-                      .inputEpisodeFields = {"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT",
-                                             "Procedure"},
-                      .outputEpisodeFields = {"HRG", "GroupingMethodFlag", "DGVP", "ALT_HRG",
-                                              "UnbundledHRG"}}) {}
+    : IModeProcessor(
+          {.name = "NAC",
+           .description = "Non-Admitted Consultations (NAC)",
+           .maxEpisodes = 1,
+           .hideSpellOutput = true,
+           .inputEpisodeFields = {"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT", "Procedure"},
+           .outputEpisodeFields = {"HRG", "GroupingMethodFlag", "DGVP", "ALT_HRG",
+                                   "UnbundledHRG"}}) {}
 
 bool NACProcessor::Build(ReferenceResolver& resolver) {
   qualifiers_.lists.clear();

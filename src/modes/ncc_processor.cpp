@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "modes/critical_care_day.h"
-#include "util/text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -83,8 +83,8 @@ NCCProcessor::NCCProcessor()
                       .description = "Neonatal Critical Care (NCC)",
                       .maxEpisodes = 250,
                       .hideSpellOutput = true,
-                      .inputEpisodeFields = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days",
-                                             "DISMETH", "GestLen", "PerWt", "CCAC"},
+                      .inputEpisodeFields = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days", "DISMETH",
+                                             "GestLen", "PerWt", "CCAC"},
                       .outputEpisodeFields = {"HRG"}}) {}
 
 bool NCCProcessor::Build(ReferenceResolver& resolver) {
@@ -149,7 +149,8 @@ void NCCProcessor::AssignHrg(DataRecord& day) const {
   if (entry.errorCode.empty()) return;
   const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ11, ErrorCode::kUZ21});
   if (error != ErrorCode::kNone) {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(dominant->position), error));
+    day.AddError(
+        ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(dominant->position), error));
   } else {
     day.SetItem("HRG_ERROR", entry.errorCode);
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "modes/critical_care_day.h"
-#include "util/text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "util/text.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 

@@ -16,11 +16,11 @@
 namespace veltra {
 
 struct SPCPlan {
-  std::string_view specialtyStage;        // looked up under code type "TRETSPEF"
-  std::string_view fallbackStage;         // empty: no fallback
+  std::string_view specialtyStage;  // looked up under code type "TRETSPEF"
+  std::string_view fallbackStage;   // empty: no fallback
   std::string_view fallbackCodeType;
   std::string_view fallbackCode;
-  bool createsSpecialtyItem = false;      // whether reading "TRETSPEF" creates it empty
+  bool createsSpecialtyItem = false;  // whether reading "TRETSPEF" creates it empty
 };
 
 class SPCUnbundling {

@@ -16,9 +16,8 @@ std::string_view UnbundledDayCount(const DataRecord& record, std::string_view da
   return *days;
 }
 
-bool UnbundlingWalk::Build(const QualifierLists& qualifiers,
-                           const CodeDeleteLogic& codeDeleteLogic, ReferenceResolver& resolver,
-                           const UnbundlingPlan& plan) {
+bool UnbundlingWalk::Build(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
+                           ReferenceResolver& resolver, const UnbundlingPlan& plan) {
   *this = UnbundlingWalk{};
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
@@ -34,8 +33,8 @@ bool UnbundlingWalk::Build(const QualifierLists& qualifiers,
   return true;
 }
 
-bool UnbundlingWalk::AddStages(ReferenceResolver& resolver,
-                               std::span<const std::string_view> names, StageGroup& group) {
+bool UnbundlingWalk::AddStages(ReferenceResolver& resolver, std::span<const std::string_view> names,
+                               StageGroup& group) {
   for (std::string_view name : names) {
     const CodeMap* codes = resolver.Codes(name, "OPCS");
     if (codes == nullptr) return false;
@@ -88,9 +87,8 @@ void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
   record.Append(kUnbundledHRG, match.entry->hrg);
 }
 
-void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
-                                 DataRecord& record, Values& procedures, std::size_t position,
-                                 bool& result) const {
+void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage, DataRecord& record,
+                                 Values& procedures, std::size_t position, bool& result) const {
   const TriggerEntry& entry = *match.entry;
   const std::string& code = procedures[position];
   if (entry.hrg == kErrorHrg) {
@@ -98,8 +96,7 @@ void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
     const ErrorCode error =
         ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ05, ErrorCode::kUZ06});
     if (error != ErrorCode::kNone) {
-      record.AddError(
-          ErrorEntry::Indexed(kProcedure, code, static_cast<int32_t>(position), error));
+      record.AddError(ErrorEntry::Indexed(kProcedure, code, static_cast<int32_t>(position), error));
     }
     record.Append(kUnbundledHRG, kErrorHrg);
   } else if (stage.countsRehabilitationDays) {

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "util/field_types.h"
-#include "util/string_hash.h"
 #include "refdata/packed_text.h"
 #include "refdata/reference_files.h"
 #include "refdata/text_pool.h"
+#include "util/field_types.h"
+#include "util/string_hash.h"
 
 namespace veltra {
 

@@ -40,8 +40,8 @@ const TriggerGroups* ReferenceResolver::Triggers(std::string_view stage, std::st
   if (codes == nullptr) return nullptr;
   const TriggerGroups* groups = FindCode(codes, code);
   if (groups == nullptr) {
-    Missing("no code " + Quoted(code) + " of code type " + Quoted(codeType) +
-            " in trigger stage " + Quoted(stage));
+    Missing("no code " + Quoted(code) + " of code type " + Quoted(codeType) + " in trigger stage " +
+            Quoted(stage));
   }
   return groups;
 }

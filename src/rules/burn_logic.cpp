@@ -27,7 +27,8 @@ bool BurnLogic::EvaluateBurn(DataRecord& record) const {
     if (error != ErrorCode::kNone) record.AddError(ErrorEntry::Value("Diagnosis", "", error));
     return true;
   }
-  const TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, Dgvp::kCounted);
+  const TriggerMatch refined =
+      FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, Dgvp::kCounted);
   if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
   return true;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "records/data_record.h"
-#include "util/field_types.h"
 #include "refdata/reference_data.h"
+#include "util/field_types.h"
 
 namespace veltra {
 

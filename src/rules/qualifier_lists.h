@@ -21,9 +21,7 @@ struct QualifierLists {
   // True when the code is in either list.
   bool IsQualifier(std::string_view code) const;
   // True for the empty text, otherwise as IsQualifier (the nested rules and RelDataItemInList).
-  bool IsQualifierOrEmpty(std::string_view code) const {
-    return code.empty() || IsQualifier(code);
-  }
+  bool IsQualifierOrEmpty(std::string_view code) const { return code.empty() || IsQualifier(code); }
 };
 
 }  // namespace veltra

@@ -23,6 +23,7 @@ bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const
                      Dgvp dgvp);
 
 // One rule on its own, as EvaluateRuleSet applies it ("True" gives true).
-bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule, Dgvp dgvp);
+bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
+                  Dgvp dgvp);
 
 }  // namespace veltra

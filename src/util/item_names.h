@@ -26,13 +26,13 @@ inline constexpr std::array<std::string_view, 84> kSingleItemNameList = {
     "Trimpoint", "ExcessBeddays", "SpellReportingEpiDur", "SpellTrimpoint", "SpellExcessBeddays",
     "EpiDurV", "EpiDurValue", "SpellEpiDurValue",
     // Working items of the grouping methods (not in the field type table).
-    "GateTriggerField", "GateTriggerPos", "DiagHRG", "HRG_ERROR", "ProcHRG", "TraumaHRG",
-    "BurnHRG", "ExceptHRG", "DomTraumaProcedure", "DomCC", "PINV", "PTRE"};
+    "GateTriggerField", "GateTriggerPos", "DiagHRG", "HRG_ERROR", "ProcHRG", "TraumaHRG", "BurnHRG",
+    "ExceptHRG", "DomTraumaProcedure", "DomCC", "PINV", "PTRE"};
 inline constexpr std::size_t kListedSingleItems = 72;
 
 inline constexpr std::array<std::string_view, 14> kMultiItemNameList = {
-    "UnbundledHRG", "Procedure", "ProcedureOld", "CCAC", "RenalBBV", "Treat", "Invest",
-    "ACCDays", "Diagnosis", "DiagnosisCC", "EpiDurArray", "SSC", "SpellSSC", "BP"};
+    "UnbundledHRG", "Procedure", "ProcedureOld", "CCAC",        "RenalBBV", "Treat",    "Invest",
+    "ACCDays",      "Diagnosis", "DiagnosisCC",  "EpiDurArray", "SSC",      "SpellSSC", "BP"};
 
 inline constexpr std::size_t kSingleItemSlots = kSingleItemNameList.size();
 inline constexpr std::size_t kMultiItemSlots = kMultiItemNameList.size();

@@ -146,10 +146,10 @@ TEST(MethodDescriptors, CreateMethodsMakesOneOfEachInTheSchemaOrder) {
 
 TEST(MethodDescriptors, AFailedInitialiseNamesWhatIsMissingAndPublishesNoFields) {
   // The first name each method resolves, as the one wording of every build step reports it.
-  const char* const firstProblems[] = {
-      R"(no "Approach" list)", R"(no "Approach" list)", R"(no trigger stage "EM")",
-      R"(no "Approach" list)", R"(no "Approach" list)", R"(no "Approach" list)",
-      R"(no "Approach" list)"};
+  const char* const firstProblems[] = {R"(no "Approach" list)",    R"(no "Approach" list)",
+                                       R"(no trigger stage "EM")", R"(no "Approach" list)",
+                                       R"(no "Approach" list)",    R"(no "Approach" list)",
+                                       R"(no "Approach" list)"};
   const MethodSet methods = CreateMethods();
   ASSERT_EQ(methods.size(), std::size(firstProblems));
   for (std::size_t index = 0; index < methods.size(); ++index) {

@@ -19,10 +19,10 @@ using Texts = std::vector<std::string>;
 // One day of the period 1 to 30 April 2017, with valid unit function and discharge method.
 std::string Day(int dayOfMonth, const std::string& members) {
   const int dayOfApril = dayOfMonth % 30 + 1;
-  const std::string date = std::string("201704") + (dayOfApril < 10 ? "0" : "") +
-                           std::to_string(dayOfApril);
-  std::string day = R"({"CCDate":")" + date +
-                    R"(","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1")";
+  const std::string date =
+      std::string("201704") + (dayOfApril < 10 ? "0" : "") + std::to_string(dayOfApril);
+  std::string day =
+      R"({"CCDate":")" + date + R"(","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1")";
   if (!members.empty()) day += "," + members;
   return day + "}";
 }

@@ -10,8 +10,15 @@ namespace {
 class ProcedureGrouperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_.List("ProcHier", {{"P5", 5}, {"P7", 7}, {"Q7", 7}, {"N1", -1}, {"P0", 0},
-                            {"E5", 5}, {"E6", 6}, {"H3", 3}, {"M4", 4}});
+    test_.List("ProcHier", {{"P5", 5},
+                            {"P7", 7},
+                            {"Q7", 7},
+                            {"N1", -1},
+                            {"P0", 0},
+                            {"E5", 5},
+                            {"E6", 6},
+                            {"H3", 3},
+                            {"M4", 4}});
     for (const char* code : {"P5", "P7", "Q7", "P0"}) {
       test_.Trigger("Core1", "OPCS", code, std::string("AB") + code);
     }
@@ -59,11 +66,10 @@ TEST_P(DominantProcedureTest, HighestRankWinsAndTiesKeepTheEarlier) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DominantProcedureTest,
     ::testing::Values(DominanceCase{"TieKeepsEarlier", {"P5", "P7", "Q7"}, "P7", "1", "ABP7"},
-                      DominanceCase{"UnlistedAndBlankPassedOver", {"X1", "", "P5"}, "P5", "2",
-                                    "ABP5"},
+                      DominanceCase{
+                          "UnlistedAndBlankPassedOver", {"X1", "", "P5"}, "P5", "2", "ABP5"},
                       DominanceCase{"RankZeroBeatsMinusOne", {"N1", "P0"}, "P0", "1", "ABP0"},
-                      DominanceCase{"RuleSeesAnotherListedCode", {"M4", "P0"}, "M4", "0",
-                                    "MM01A"}),
+                      DominanceCase{"RuleSeesAnotherListedCode", {"M4", "P0"}, "M4", "0", "MM01A"}),
     [](const ::testing::TestParamInfo<DominanceCase>& info) { return info.param.name; });
 
 TEST_F(ProcedureGrouperTest, NoRankedProcedureLeavesTheRecordAlone) {
@@ -133,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProcedureErrorTest,
     ::testing::Values(
         ProcedureErrorCase{"UZ05", {"P0", "E5"}, "UZ01Z", ErrorCode::kUZ05, "1"},
-        ProcedureErrorCase{"UZ06WithoutErrorGroupHRG", {"X1", "P0", "E6"}, "AB06Z",
-                           ErrorCode::kUZ06, "2"},
+        ProcedureErrorCase{
+            "UZ06WithoutErrorGroupHRG", {"X1", "P0", "E6"}, "AB06Z", ErrorCode::kUZ06, "2"},
         ProcedureErrorCase{"UnlistedErrorCode", {"H3"}, "UZ01Z", ErrorCode::kNone, ""}),
     [](const ::testing::TestParamInfo<ProcedureErrorCase>& info) { return info.param.name; });
 

@@ -53,8 +53,8 @@ TEST_F(EpisodeValidatorTest, AddCheckNeedsTheList) {
                                    .defaultValue = "0",
                                    .errorField = "AGE",
                                    .flagItem = "Flag"}));
-  EXPECT_TRUE(validator.AddCheck({.field = "Diagnosis", .list = "Icd", .blankAllowed = true,
-                                  .errorField = "E"}));
+  EXPECT_TRUE(validator.AddCheck(
+      {.field = "Diagnosis", .list = "Icd", .blankAllowed = true, .errorField = "E"}));
   ASSERT_EQ(validator.checks().size(), 2u);
   EXPECT_EQ(validator.checks()[0].kind, FieldType::kSingle);
   EXPECT_EQ(validator.checks()[1].kind, FieldType::kMulti);
@@ -73,6 +73,7 @@ TEST_F(EpisodeValidatorTest, SingleValuedChecks) {
     const char* valueAfter;
     const char* flagAfter;  // null: no flag item afterwards
     std::vector<Error> errors;
+    // clang-format off
   } cases[] = {
       {"valid value", false, "0", "", "Flag", "1", nullptr, "1", nullptr, {}},
       {"invalid value takes the default", false, "0", "", "", "7", nullptr, "0", nullptr,
@@ -99,6 +100,7 @@ TEST_F(EpisodeValidatorTest, SingleValuedChecks) {
        {{"SEX", "7", "", kInvalid}}},
       {"case matters", false, "", "", "", "1 ", nullptr, "1 ", nullptr, {{"SEX", "1 ", "", kInvalid}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
     ASSERT_TRUE(validator.AddCheck({.field = "SEX",
@@ -134,6 +136,7 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
     std::vector<std::string> values;
     std::vector<std::string> valuesAfter;
     std::vector<Error> errors;
+    // clang-format off
   } cases[] = {
       {"all valid", false, "", true, {"A", "B"}, {"A", "B"}, {}},
       {"an empty value and an invalid one", false, "", true, {"A", "", "C"}, {"A", "", "C"},
@@ -145,6 +148,7 @@ TEST_F(EpisodeValidatorTest, MultiValuedChecks) {
       {"present without values passes", false, "", true, {}, {}, {}},
       {"absent and not blank-allowed", false, "B", false, {}, {}, {{"Diagnosis", "", "0", kBlank}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EpisodeValidator validator(lists);
     ASSERT_TRUE(validator.AddCheck({.field = "Diagnosis",

@@ -38,10 +38,10 @@ TEST(RuleAllocationTest, EvaluationAllocatesNothing) {
       fixture.SetList("Codes", {{"A", 1}, {"B", 2}, {"C", 3}, {"Y1", 2}, {"Z2", 3}, {"Q", 1}});
   RuleSet rules;
   for (const char* item : {"Procedure", "Diagnosis"}) {
-    for (RuleType type : {RuleType::kDataItemInList, RuleType::kNestedDataItemInList,
-                          RuleType::kSumListValues, RuleType::kSumDistinctValues,
-                          RuleType::kAllDataItemInList, RuleType::kNextDataItemInList,
-                          RuleType::kRelDataItemInList, RuleType::kTrue}) {
+    for (RuleType type :
+         {RuleType::kDataItemInList, RuleType::kNestedDataItemInList, RuleType::kSumListValues,
+          RuleType::kSumDistinctValues, RuleType::kAllDataItemInList, RuleType::kNextDataItemInList,
+          RuleType::kRelDataItemInList, RuleType::kTrue}) {
       rules.push_back(RuleFixture::MakeRule(type, item, codes, 1, 99, 0));
     }
   }

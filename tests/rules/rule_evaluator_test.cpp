@@ -35,7 +35,8 @@ class RuleEvaluatorTest : public ::testing::Test {
   void Run(std::vector<Case>& cases) {
     for (Case& c : cases) {
       RuleSet set{c.rule};
-      EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, c.record, &set, DgvpOf(c.excludeDgvp)), c.expected)
+      EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, c.record, &set, DgvpOf(c.excludeDgvp)),
+                c.expected)
           << c.what;
     }
   }
@@ -65,9 +66,11 @@ TEST_F(RuleEvaluatorTest, RuleSetIsTheAndOfItsRules) {
       {"NestedDGVPInList is false", {hit, nestedDgvp}, false},
   };
   for (SetCase& c : cases) {
-    EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, record, &c.set, Dgvp::kCounted), c.expected) << c.what;
+    EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, record, &c.set, Dgvp::kCounted), c.expected)
+        << c.what;
   }
-  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, nullptr, Dgvp::kCounted)) << "absent set";
+  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, nullptr, Dgvp::kCounted))
+      << "absent set";
 }
 
 TEST_F(RuleEvaluatorTest, EvaluationStopsAtTheFirstFalseRule) {

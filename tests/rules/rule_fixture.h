@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "records/data_record.h"
-#include "util/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
 #include "rules/rule_evaluator.h"
+#include "util/field_types.h"
 
 namespace veltra::testing {
 

@@ -19,7 +19,8 @@ TEST(FieldTypes, KnownNamesAndCase) {
 
 TEST(FieldTypes, WorkingItemsAreNotListed) {
   for (std::size_t slot = 0; slot < kSingleItemSlots; ++slot) {
-    const FieldType expected = slot < kListedSingleItems ? FieldType::kSingle : FieldType::kNotListed;
+    const FieldType expected =
+        slot < kListedSingleItems ? FieldType::kSingle : FieldType::kNotListed;
     EXPECT_EQ(FieldTypeOf(kSingleItemNameList[slot]), expected) << kSingleItemNameList[slot];
   }
   for (std::string_view name : kMultiItemNameList) EXPECT_EQ(FieldTypeOf(name), FieldType::kMulti);

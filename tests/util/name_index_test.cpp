@@ -35,8 +35,10 @@ TEST(NameIndex, EveryListedNameFindsItsOwnSlot) {
 }
 
 TEST(NameIndex, UnlistedNamesFindNoSlot) {
+  // clang-format off
   const char* const unlisted[] = {"", "hrg", "HRG ", "HR", "HRGX", "Diagnosis", "ProcedureOl",
                                   "ProcedureOldOld", "GateTriggerFiel", "Errors"};
+  // clang-format on
   for (const char* name : unlisted) EXPECT_EQ(kSingleItemNames.Slot(name), -1) << name;
   EXPECT_EQ(kSingleItemNames.Slot(std::string_view("Age\0", 4)), -1);
   EXPECT_EQ(kMultiItemNames.Slot("HRG"), -1);

@@ -17,8 +17,12 @@ TEST(Text, NumbersReadLikeAtoi) {
     bool parses;
   };
   const Case cases[] = {
-      {"42", 42, true},        {"  -7x", -7, true},   {"+3", 3, true},
-      {"", 0, false},          {"abc", 0, false},     {"- 5", 0, false},
+      {"42", 42, true},
+      {"  -7x", -7, true},
+      {"+3", 3, true},
+      {"", 0, false},
+      {"abc", 0, false},
+      {"- 5", 0, false},
       {"2147483647", std::numeric_limits<int32_t>::max(), true},
       {"2147483648", std::numeric_limits<int32_t>::max(), false},
       {"-2147483649", std::numeric_limits<int32_t>::min(), false},

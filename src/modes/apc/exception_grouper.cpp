@@ -12,8 +12,7 @@ bool ExceptionGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver
 
 bool ExceptionGrouper::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || exceptionTriggers_ == nullptr) return false;
-  const TriggerMatch match =
-      FindTrigger(*qualifiers_, record, *exceptionTriggers_, Dgvp::kCounted);
+  const TriggerMatch match = FindTrigger(*qualifiers_, record, *exceptionTriggers_, Dgvp::kCounted);
   if (!match) return true;
   const std::string_view hrg = match.entry->hrg;
   if (hrg.starts_with('U')) {

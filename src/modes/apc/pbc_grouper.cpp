@@ -40,7 +40,8 @@ bool PBCGrouper::AssignFrom(DataRecord& record, std::string_view diagnosis) cons
     record.InsertItem("PBC", kUngroupedPBC);
     return false;
   }
-  const TriggerMatch match = FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, Dgvp::kCounted);
+  const TriggerMatch match =
+      FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, Dgvp::kCounted);
   if (match) {
     record.InsertItem("PBC", "PBC" + std::string(match.entry->hrg));
   } else {

@@ -189,8 +189,8 @@ bool SpellGrouper::Apply(SpellRecord& spell) const {
   CopyItem(spell, "PSSAge", first, "Age");
   if (!first.ItemText("TraumaHRG").empty()) dominance = {0, kFixedDominance};
 
-  const EpisodeWalk walk = WalkEpisodes(spell, !diagnoses.empty(), unbundled, dominance,
-                                        diagnosisHierarchy_, pnco_);
+  const EpisodeWalk walk =
+      WalkEpisodes(spell, !diagnoses.empty(), unbundled, dominance, diagnosisHierarchy_, pnco_);
   LayOutDiagnoses(spell, walk, diagnoses);
   CopyReportingItems(spell, dominance.rank == kNoRank ? 0 : dominance.episode);
   BlankRepeatsAndPnco(diagnoses, walk.removePnco, pnco_);

@@ -36,7 +36,8 @@ bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   const int32_t stay = duration != nullptr && !duration->empty() ? ReadInt(*duration) : 0;
   const int32_t excess = WrapSub(stay, trimpoint);
   record.SetItem(spellMode ? "SpellTrimpoint" : "Trimpoint", Decimal(trimpoint));
-  record.SetItem(spellMode ? "SpellExcessBeddays" : "ExcessBeddays", Decimal(excess < 0 ? 0 : excess));
+  record.SetItem(spellMode ? "SpellExcessBeddays" : "ExcessBeddays",
+                 Decimal(excess < 0 ? 0 : excess));
   return true;
 }
 

@@ -130,8 +130,11 @@ TEST_F(SpellConsistencyCheckerTest, AgeRisesAreAllowedByTheEarlierEpisodesDurati
     const char* duration;
     bool consistent;
   } cases[] = {
-      {"40", "41", "0", true},   {"40", "42", "364", false}, {"40", "42", "365", true},
-      {"40", "43", "729", false}, {"40", "43", "730", true},
+      {"40", "41", "0", true},
+      {"40", "42", "364", false},
+      {"40", "42", "365", true},
+      {"40", "43", "729", false},
+      {"40", "43", "730", true},
       // Durations add up in 32 bits and wrap, like every sum of item numbers.
       {"40", "40", "2147483647", false},
   };

@@ -57,6 +57,7 @@ TEST_P(TraumaRefinementTest, RankedProcedureRefinesTheDiagnosisRoute) {
   EXPECT_EQ(record.ItemText("GateTriggerPos"), test.gatePos);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraumaRefinementTest,
     ::testing::Values(
@@ -71,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraumaCase{"RefinementRulesPass", {"S061", "S321"}, {"W1", "W4"}, "VA05E", "W4",
                    "Procedure", "1"}),
     [](const ::testing::TestParamInfo<TraumaCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(MultipleTraumaGrouperTest, RankedProcedureWithoutTriggerKeepsTheDiagnosisRoute) {
   test_.data.lists["MTPH"]["W9"] = 9;

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PBCCase{"UnknownCode", {"Q999", "I219"}, "1", nullptr, true, "PBC02U1"},
                       PBCCase{"NoDiagnoses", {}, "1", nullptr, false, "PBC02U1"},
                       PBCCase{"ExistingKept", {"I219"}, "1", "PBC09Z", true, "PBC09Z"},
-                      PBCCase{"ExistingKeptWithoutDiagnoses", {}, "1", "PBC09Z", false,
-                              "PBC09Z"}),
+                      PBCCase{"ExistingKeptWithoutDiagnoses", {}, "1", "PBC09Z", false, "PBC09Z"}),
     [](const ::testing::TestParamInfo<PBCCase>& info) { return info.param.name; });
 
 TEST_F(PBCGrouperTest, SpellFormReadsPDiag) {

@@ -28,6 +28,7 @@ TEST_P(SelectHRGTest, TakesTheFirstUsableCandidate) {
   EXPECT_EQ(record.ItemText("GroupingMethodFlag"), test.flag);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectHRGTest,
     ::testing::Values(
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"CandidateReplacesExistingHRG", {{"HRG", "XX01A"}, {"ProcHRG", "AB01C"}},
                       false, "AB01C", "P"}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(SelectHRG, CreatesNoCandidateItems) {
   DataRecord record;

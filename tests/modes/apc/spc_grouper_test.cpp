@@ -54,7 +54,7 @@ TEST_F(SPCGrouperTest, SpecialtyThenFallbackWithTheDayCount) {
       {"315", "0", ValuesOf({"SPC1*1"})},
       {"315", "", ValuesOf({"SPC1*1"})},
       {"315", nullptr, ValuesOf({"SPC1*1"})},
-      {"300", "5", {}},                          // "UZ99": nothing, and no fallback
+      {"300", "5", {}},                         // "UZ99": nothing, and no fallback
       {"316", "2", ValuesOf({"SPC3H*2"})},      // listed but no entry holds: fallback
       {"100", nullptr, ValuesOf({"SPC3H*1"})},  // not listed: fallback
       {nullptr, nullptr, ValuesOf({"SPC3H*1"})},

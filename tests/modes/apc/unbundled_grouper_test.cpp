@@ -115,8 +115,8 @@ TEST_F(UnbundledGrouperTest, RehabilitationValuesCarryTheDayCount) {
   struct Case {
     const char* days;  // null: absent
     const char* expected;
-  } cases[] = {{"12", "VR01*12"}, {"05", "VR01*05"}, {"0", "VR01*1"}, {"", "VR01*1"},
-               {nullptr, "VR01*1"}};
+  } cases[] = {
+      {"12", "VR01*12"}, {"05", "VR01*05"}, {"0", "VR01*1"}, {"", "VR01*1"}, {nullptr, "VR01*1"}};
   for (const Case& c : cases) {
     DataRecord episode = Episode({"R1"});
     if (c.days) episode.SetItem("REHABILITATIONDAYS", c.days);
