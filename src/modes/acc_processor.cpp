@@ -3,9 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "modes/mode_support.h"
-#include "records/item_text.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -13,6 +12,20 @@ namespace {
 // The day counts in the order "ACCDays" holds them.
 constexpr std::array<std::string_view, 10> kDayCounts = {"BCSD", "ACSD", "BRSD", "ARSD",  "RSD",
                                                          "NSD",  "DSD",  "LSD",  "CCL2D", "CCL3D"};
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "ACC_CCUF", .list = "ACC_CCUF"},
+    {.field = "BCSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "ACSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "BRSD", .list = "ACCDays", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "ARSD", .list = "ACCDays", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "RSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "NSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "DSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "LSD", .list = "ACCDays", .blankAllowed = true},
+    {.field = "CCL2D", .list = "ACCDays", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "CCL3D", .list = "ACCDays", .blankAllowed = true, .defaultValue = "0"},
+};
 
 void GatherDayCounts(DataRecord& episode) {
   Values& days = episode.Array("ACCDays");
@@ -43,39 +56,24 @@ void ApplyLengthAndFlag(DataRecord& episode) {
 
 }  // namespace
 
-bool ACCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+ACCProcessor::ACCProcessor()
+    : IModeProcessor(
+          {.name = "ACC",
+           .description = "Adult Critical Care (ACC)",
+           .maxEpisodes = 1,
+           .hideSpellOutput = true,
+           .inputEpisodeFields = {"ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD", "DSD",
+                                  "LSD", "CCL2D", "CCL3D", "CC_Start_Date", "CC_Discharge_Date"},
+           .outputEpisodeFields = {"HRG", "Calc_CC_Days", "Flag"}}) {}
+
+bool ACCProcessor::Build(ReferenceResolver& resolver) {
   unitTriggers_ = nullptr;
   qualifiers_.lists.clear();
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("ACC_CCUF", "ACC_CCUF", false);
-  validator_->AddCheck("BCSD", "ACCDays", true);
-  validator_->AddCheck("ACSD", "ACCDays", true);
-  validator_->AddCheck("BRSD", "ACCDays", true, "0");
-  validator_->AddCheck("ARSD", "ACCDays", true, "0");
-  validator_->AddCheck("RSD", "ACCDays", true);
-  validator_->AddCheck("NSD", "ACCDays", true);
-  validator_->AddCheck("DSD", "ACCDays", true);
-  validator_->AddCheck("LSD", "ACCDays", true);
-  validator_->AddCheck("CCL2D", "ACCDays", true, "0");
-  validator_->AddCheck("CCL3D", "ACCDays", true, "0");
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const CodeMap* unitTriggers = ResolveTriggerCodes(referenceData, "ACC1", "ACC_CCUF", problem);
-  if (unitTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  unitTriggers_ = unitTriggers;
-
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG", "Calc_CC_Days", "Flag"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"ACC_CCUF"};
-  inputEpisodeFields_.insert(inputEpisodeFields_.end(), kDayCounts.begin(), kDayCounts.end());
-  inputEpisodeFields_.insert(inputEpisodeFields_.end(), {"CC_Start_Date", "CC_Discharge_Date"});
-  return true;
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  unitTriggers_ = resolver.Codes("ACC1", "ACC_CCUF");
+  return unitTriggers_ != nullptr;
 }
 
 bool ACCProcessor::Group(SpellRecord& spell) const {
@@ -88,7 +86,7 @@ bool ACCProcessor::Group(SpellRecord& spell) const {
     if (episode.errors.empty()) {
       episode.success = true;
     } else {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       episode.success = false;
       allGrouped = false;
     }
@@ -101,14 +99,13 @@ void ACCProcessor::AssignHrg(DataRecord& episode) const {
   if (unitTriggers_ == nullptr) return;
   const std::string* unit = episode.FindItem("ACC_CCUF");
   if (unit == nullptr) return;
-  const TriggerGroups* groups = FindCode(unitTriggers_, *unit);
-  if (groups == nullptr) return;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, true)) return;
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, episode, unitTriggers_, *unit, Dgvp::kPassedOver);
+  if (!match) return;
   episode.SetItem("HRG", match.entry->hrg);
-  if (match.entry->errorCode == "UZ13") {
-    episode.AddError(
-        ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error_code::kUZ13));
+  const ErrorCode error = ReportedErrorCode(match.entry->errorCode, {ErrorCode::kUZ13});
+  if (error != ErrorCode::kNone) {
+    episode.AddError(ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error));
   }
 }
 

@@ -15,17 +15,12 @@ namespace veltra {
 
 class ACCProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "ACC"; }
-  const char* Description() const override { return "Adult Critical Care (ACC)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  ACCProcessor();
   // Always true; problems are errors on the episodes.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 1; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   void AssignHrg(DataRecord& episode) const;
@@ -33,10 +28,6 @@ class ACCProcessor : public IModeProcessor {
   std::optional<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   const CodeMap* unitTriggers_ = nullptr;  // "ACC1" / "ACC_CCUF"
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

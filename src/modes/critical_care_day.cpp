@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -10,11 +10,11 @@ namespace {
 bool CheckDate(DataRecord& day, std::string_view name) {
   const std::string* date = day.FindItem(name);
   if (date == nullptr || date->empty()) {
-    day.AddError(ErrorEntry::Value(name, "", error_code::kBlank));
+    day.AddError(ErrorEntry::Value(name, "", ErrorCode::kBlank));
     return false;
   }
   if (!IsValidDateText(*date)) {
-    day.AddError(ErrorEntry::Value(name, *date, error_code::kInvalid));
+    day.AddError(ErrorEntry::Value(name, *date, ErrorCode::kInvalid));
     return false;
   }
   return true;

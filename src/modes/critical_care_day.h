@@ -1,15 +1,11 @@
 // What the day-by-day critical care methods (paediatric and neonatal) share: the check of a day's
-// two dates, the upper-casing of its code lists and the search for its dominant activity code in
-// a ranked hierarchy. Pure functions of the record they are given.
+// two dates and the test for one activity code. (The dominant activity code comes from the shared
+// dominant-code search.) Functions of the record they are given only; safe from any thread.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "records/data_record.h"
-#include "refdata/reference_data.h"
 
 namespace veltra {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "modes/mode_support.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -16,6 +15,13 @@ bool SortsBefore(std::string_view a, std::string_view b) {
   });
 }
 
+constexpr ItemCheck kChecks[] = {
+    {.field = "Invest", .list = "Invest", .blankAllowed = true},
+    {.field = "Treat", .list = "Treat", .blankAllowed = true},
+    {.field = "Age", .list = "Age"},
+    {.field = "AEPatGroup", .list = "AEPatGroup", .blankAllowed = true},
+};
+
 void PairKey(std::string& key, std::string_view investigation, std::string_view treatment) {
   key.assign("I ");
   key.append(investigation);
@@ -25,32 +31,28 @@ void PairKey(std::string& key, std::string_view investigation, std::string_view 
 
 }  // namespace
 
-bool EMProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+EMProcessor::EMProcessor()
+    : IModeProcessor({.name = "EM",
+                      .description = "Emergency Medicine (EM)",
+                      .maxEpisodes = 1,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"Age", "AEPatGroup", "Invest", "Treat"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+// The validator comes last: a method that could not resolve its triggers has none, and then
+// groups every attendance as "UZ01Z".
+bool EMProcessor::Build(ReferenceResolver& resolver) {
   pairTriggers_ = nullptr;
   patientGroupTriggers_ = nullptr;
   validator_.reset();
-
-  std::string problem;
-  const CodeMap* pairTriggers = ResolveTriggerCodes(referenceData, "EM", "Combination", problem);
-  if (pairTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const CodeMap* patientGroupTriggers =
-      ResolveTriggerCodes(referenceData, "EM", "AEPatGroup", problem);
-  if (patientGroupTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  const CodeMap* pairTriggers = resolver.Codes("EM", "Combination");
+  if (pairTriggers == nullptr || !qualifiers_.Build(resolver)) return false;
+  const CodeMap* patientGroupTriggers = resolver.Codes("EM", "AEPatGroup");
+  if (patientGroupTriggers == nullptr) return false;
   patientGroupTriggers_ = patientGroupTriggers;
   pairTriggers_ = pairTriggers;
-
-  inputEpisodeFields_ = {"Age", "AEPatGroup", "Invest", "Treat"};
-  outputEpisodeFields_ = {"HRG"};
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("Invest", "Invest", true);
-  validator_->AddCheck("Treat", "Treat", true);
-  validator_->AddCheck("Age", "Age", false);
-  validator_->AddCheck("AEPatGroup", "AEPatGroup", true);
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
   return true;
 }
 
@@ -67,7 +69,7 @@ bool EMProcessor::Group(SpellRecord& spell) const {
     }
     const std::string* hrg = episode.FindItem("HRG");
     if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     } else {
       episode.success = true;
@@ -81,8 +83,8 @@ bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
   Values& investigations = episode.Array("Invest");
   Values& treatments = episode.Array("Treat");
   if (investigations.empty() && treatments.empty()) {
-    episode.AddError(ErrorEntry::Indexed("Invest", "", 0, error_code::kBlank));
-    episode.AddError(ErrorEntry::Indexed("Treat", "", 0, error_code::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Invest", "", 0, ErrorCode::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Treat", "", 0, ErrorCode::kBlank));
   } else if (investigations.empty()) {
     investigations.emplace_back("24");
   } else if (treatments.empty()) {
@@ -98,9 +100,9 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
   for (const std::string& investigation : investigations) {
     for (const std::string& treatment : treatments) {
       PairKey(key, investigation, treatment);
-      const TriggerGroups* groups = FindCode(pairTriggers_, key);
-      TriggerMatch match;
-      if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
+      const TriggerMatch match =
+          FindCodeTrigger(qualifiers_, episode, pairTriggers_, key, Dgvp::kCounted);
+      if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
       if (hrg.empty() || SortsBefore(candidate, hrg)) {
         hrg = candidate;
@@ -112,10 +114,10 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
 }
 
 void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) const {
-  const TriggerGroups* groups = FindCode(patientGroupTriggers_, episode.Item("AEPatGroup"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) return;
-  if (match.entry->hrg != "UZ01Z") hrg = match.entry->hrg;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, patientGroupTriggers_,
+                                             episode.Item("AEPatGroup"), Dgvp::kCounted);
+  if (!match) return;
+  if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
 }
 
 }  // namespace veltra

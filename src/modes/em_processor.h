@@ -15,17 +15,12 @@ namespace veltra {
 
 class EMProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "EM"; }
-  const char* Description() const override { return "Emergency Medicine (EM)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  EMProcessor();
   // Always true; problems are errors on the episodes.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 1; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   bool PrepareEpisode(DataRecord& episode) const;
@@ -36,10 +31,6 @@ class EMProcessor : public IModeProcessor {
   std::optional<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   const CodeMap* patientGroupTriggers_ = nullptr;  // "EM" / "AEPatGroup"
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

@@ -1,7 +1,14 @@
-// The interface of the seven grouping methods. A method is initialised against the loaded
-// reference data (resolving everything it needs into references) and then groups one spell at a
-// time, changing only the record it is given: Group is const, so one initialised method may group
-// records on several threads at once.
+// The frame every grouping method shares. A method states what it is in one MethodDescriptor (its
+// name, description, episode limit, whether its spell output is hidden, and the four field lists
+// the schema publishes), builds its components against the loaded reference data in Build, and
+// groups one spell at a time in Group, changing only the spell it is given.
+//
+// Initialise runs Build from scratch with a fresh ReferenceResolver; when Build stops at a name it
+// cannot resolve, Initialise returns false and InitialiseProblem names what was missing. The field
+// lists read empty until an Initialise has succeeded, and again after one that failed.
+//
+// Threads: Initialise must not overlap any other call on the method. Afterwards Group is const and
+// only reads the method and the reference data, so one method may group on many threads at once.
 #pragma once
 
 #include <cstdint>
@@ -11,41 +18,61 @@
 
 #include "records/spell_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 
 namespace veltra {
 
 using FieldList = std::vector<std::string>;
 
+struct MethodDescriptor {
+  const char* name = "";
+  const char* description = "";
+  int32_t maxEpisodes = 1;
+  bool hideSpellOutput = true;
+  FieldList inputSpellFields = {};
+  FieldList inputEpisodeFields = {};
+  FieldList outputSpellFields = {};
+  FieldList outputEpisodeFields = {};
+};
+
 class IModeProcessor {
  public:
+  explicit IModeProcessor(MethodDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
   virtual ~IModeProcessor() = default;
+  // Components keep references into their method, so a method stays where it was built.
+  IModeProcessor(const IModeProcessor&) = delete;
+  IModeProcessor& operator=(const IModeProcessor&) = delete;
 
-  virtual const char* Name() const = 0;
-  virtual const char* Description() const = 0;
-  // Prepares the method against the loaded tables; false when something it needs is missing.
-  // Each call starts every component from scratch.
-  virtual bool Initialise(const ReferenceData& referenceData) = 0;
-  // Groups one spell with its episodes in place; false means an internal failure.
-  virtual bool Group(SpellRecord& spell) const = 0;
-  virtual const FieldList& OutputSpellFields() const = 0;
-  virtual const FieldList& OutputEpisodeFields() const = 0;
-  virtual const FieldList& InputSpellFields() const = 0;
-  virtual const FieldList& InputEpisodeFields() const = 0;
-  virtual int32_t MaxEpisodes() const = 0;
-  virtual bool HideSpellOutput() const = 0;
+  const char* Name() const { return descriptor_.name; }
+  const char* Description() const { return descriptor_.description; }
+  int32_t MaxEpisodes() const { return descriptor_.maxEpisodes; }
+  bool HideSpellOutput() const { return descriptor_.hideSpellOutput; }
+  const FieldList& InputSpellFields() const { return Published(descriptor_.inputSpellFields); }
+  const FieldList& InputEpisodeFields() const { return Published(descriptor_.inputEpisodeFields); }
+  const FieldList& OutputSpellFields() const { return Published(descriptor_.outputSpellFields); }
+  const FieldList& OutputEpisodeFields() const {
+    return Published(descriptor_.outputEpisodeFields);
+  }
 
+  // Prepares the method against the loaded tables, which must outlive it; false when something it
+  // needs is missing. Each call starts every component from scratch.
+  bool Initialise(const ReferenceData& referenceData);
   // What the last Initialise could not find, in one line; empty after a success.
   const std::string& InitialiseProblem() const { return initialiseProblem_; }
 
+  // Groups one spell with its episodes in place; false means an internal failure.
+  virtual bool Group(SpellRecord& spell) const = 0;
+
  protected:
-  // Records why Initialise failed and returns false, for `return InitialiseFailed(...)`.
-  bool InitialiseFailed(std::string problem) {
-    initialiseProblem_ = std::move(problem);
-    return false;
-  }
-  void ClearInitialiseProblem() { initialiseProblem_.clear(); }
+  // Builds the method's components in order; false at the first one that cannot resolve what it
+  // needs (the resolver then holds the name).
+  virtual bool Build(ReferenceResolver& resolver) = 0;
 
  private:
+  const FieldList& Published(const FieldList& fields) const;
+
+  const MethodDescriptor descriptor_;
+  bool initialised_ = false;
   std::string initialiseProblem_;
 };
 

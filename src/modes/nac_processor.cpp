@@ -2,16 +2,24 @@
 
 #include <string_view>
 
-#include "records/item_text.h"
+#include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
-constexpr std::string_view kErrorHRG = "UZ01Z";
-constexpr std::string_view kUnbundlingStages[] = {"Uassess",  "UChem1",   "UChem2",
-                                                  "UDrugs",   "URad",     "URadiot1",
-                                                  "URadiot2", "Urehab",   "URenal"};
+constexpr std::string_view kUnbundlingStages[] = {
+    "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", "Urehab", "URenal"};
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "Age", .list = "Age"},
+    {.field = "SEX", .list = "SEX"},
+    {.field = "MAINSPEF", .list = "MAINSPEF"},
+    {.field = "TRETSPEF", .list = "TRETSPEF"},
+    {.field = "FIRSTATT", .list = "FIRSTATT"},
+    {.field = "Procedure", .list = "OPCS", .blankAllowed = true},
+};
 
 // The consultation HRG by "FIRSTATT", without and with an "X622"/"X623" procedure.
 std::string_view ConsultationHRG(std::string_view firstAttendance, bool marked) {
@@ -28,8 +36,17 @@ void SetHRG(DataRecord& episode, std::string_view hrg, std::string_view flag) {
 
 }  // namespace
 
-bool NACProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+NACProcessor::NACProcessor()
+    : IModeProcessor(
+          {.name = "NAC",
+           .description = "Non-Admitted Consultations (NAC)",
+           .maxEpisodes = 1,
+           .hideSpellOutput = true,
+           .inputEpisodeFields = {"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT", "Procedure"},
+           .outputEpisodeFields = {"HRG", "GroupingMethodFlag", "DGVP", "ALT_HRG",
+                                   "UnbundledHRG"}}) {}
+
+bool NACProcessor::Build(ReferenceResolver& resolver) {
   qualifiers_.lists.clear();
   codeDeleteLogic_ = CodeDeleteLogic{};
   combinations_ = CombinationLogic{};
@@ -37,55 +54,22 @@ bool NACProcessor::Initialise(const ReferenceData& referenceData) {
   spc_ = SPCUnbundling{};
   procedureGrouper_ = ProcedureGrouper{};
   consultation_ = ConsultationState{};
+  validator_ = std::make_unique<EpisodeValidator>(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
 
-  validator_ = std::make_unique<EpisodeValidator>(referenceData.validationLists);
-  validator_->AddCheck("Age", "Age", false);
-  validator_->AddCheck("SEX", "SEX", false);
-  validator_->AddCheck("MAINSPEF", "MAINSPEF", false);
-  validator_->AddCheck("TRETSPEF", "TRETSPEF", false);
-  validator_->AddCheck("FIRSTATT", "FIRSTATT", false);
-  validator_->AddCheck("Procedure", "OPCS", true);
-
-  if (!codeDeleteLogic_.InitCodeDeleteLogic(referenceData)) {
-    return InitialiseFailed("code deletion: missing list \"Approach\" or \"Site\"");
-  }
-  if (!InitQualifierLists(qualifiers_, referenceData)) {
-    return InitialiseFailed("qualifier lists: missing list \"Approach\" or \"Site\"");
-  }
-  if (!combinations_.InitCombinations(codeDeleteLogic_, qualifiers_, referenceData)) {
-    return InitialiseFailed("combinations could not be initialised");
-  }
-  std::string missing;
-  if (!unbundling_.Build(qualifiers_, codeDeleteLogic_, referenceData,
-                         UnbundlingPlan{kUnbundlingStages, {}, {}}, &missing)) {
-    return InitialiseFailed("missing " + missing);
-  }
-  if (!spc_.Build(qualifiers_, referenceData, SPCPlan{"USPC2", {}, {}, {}, false}, &missing)) {
-    return InitialiseFailed("missing " + missing);
-  }
-  if (!procedureGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("procedure grouper: missing list \"ProcHier\" or trigger stage "
-                            "\"Core1\" with code type \"OPCS\"");
-  }
-  consultation_.procedureHierarchy = referenceData.FindList("ProcHier");
-  if (consultation_.procedureHierarchy == nullptr) {
-    return InitialiseFailed("missing list \"ProcHier\"");
-  }
-  consultation_.procedureTriggers = referenceData.FindCodeMap("Core1", "OPCS");
-  if (consultation_.procedureTriggers == nullptr) {
-    return InitialiseFailed("missing trigger stage \"Core1\" with code type \"OPCS\"");
-  }
-  consultation_.defaultTriggers = referenceData.FindCodeMap("Core5", "Default");
-  if (consultation_.defaultTriggers == nullptr) {
-    return InitialiseFailed("missing trigger stage \"Core5\" with code type \"Default\"");
-  }
-
-  referenceData_ = &referenceData;
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG", "GroupingMethodFlag", "DGVP", "ALT_HRG", "UnbundledHRG"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT", "Procedure"};
-  return true;
+  if (!codeDeleteLogic_.Build(resolver)) return false;
+  if (!qualifiers_.Build(resolver)) return false;
+  if (!combinations_.Build(codeDeleteLogic_, qualifiers_, resolver)) return false;
+  const UnbundlingPlan unbundling{kUnbundlingStages, {}, {}};
+  if (!unbundling_.Build(qualifiers_, codeDeleteLogic_, resolver, unbundling)) return false;
+  if (!spc_.Build(qualifiers_, resolver, SPCPlan{"USPC2", {}, {}, {}, false})) return false;
+  if (!procedureGrouper_.Build(qualifiers_, resolver)) return false;
+  consultation_.procedureHierarchy = resolver.List("ProcHier");
+  if (consultation_.procedureHierarchy == nullptr) return false;
+  consultation_.procedureTriggers = resolver.Codes("Core1", "OPCS");
+  if (consultation_.procedureTriggers == nullptr) return false;
+  consultation_.defaultTriggers = resolver.Codes("Core5", "Default");
+  return consultation_.defaultTriggers != nullptr;
 }
 
 bool NACProcessor::Group(SpellRecord& spell) const {
@@ -117,10 +101,10 @@ bool NACProcessor::GroupAttendance(DataRecord& episode) const {
 
   bool grouped = true;
   if (!checked) {
-    SetHRG(episode, kErrorHRG, "U");
+    SetHRG(episode, kErrorHrg, "U");
     grouped = false;
   }
-  if (episode.ItemText("HRG") == kErrorHRG) episode.SetItem("ALT_HRG", "");
+  if (episode.ItemText("HRG") == kErrorHrg) episode.SetItem("ALT_HRG", "");
   if (episode.errors.empty()) {
     episode.success = true;
   } else {
@@ -140,7 +124,7 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
 void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
   if (!consultation_.ready()) return;
   if (!episode.errors.empty()) {
-    SetHRG(episode, kErrorHRG, "U");
+    SetHRG(episode, kErrorHrg, "U");
     return;
   }
   if (const std::string* procedureHRG = episode.FindItem("ProcHRG");
@@ -162,30 +146,24 @@ void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
 bool NACProcessor::AssignRankedX62HRG(DataRecord& episode) const {
   const Values* procedures = episode.FindArray("Procedure");
   if (procedures == nullptr) return false;
-  const std::string* best = nullptr;
-  int32_t bestRank = -1;
-  for (const std::string& procedure : *procedures) {
-    int32_t rank = 0;
-    if (!procedure.starts_with("X62")) continue;
-    if (!ListValue(consultation_.procedureHierarchy, procedure, rank) || rank <= bestRank) continue;
-    best = &procedure;
-    bestRank = rank;
-  }
-  if (best == nullptr) return false;
-  const TriggerGroups* groups = FindCode(consultation_.procedureTriggers, *best);
-  if (groups == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return false;
+  const auto isX62 = [procedures](std::size_t position) {
+    return (*procedures)[position].starts_with("X62");
+  };
+  const std::optional<DominantCode> best =
+      FindDominantCode(*procedures, consultation_.procedureHierarchy, -1, isX62);
+  if (!best) return false;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, consultation_.procedureTriggers,
+                                             (*procedures)[best->position], Dgvp::kCounted);
+  if (!match) return false;
   if (!match.entry->errorCode.empty()) episode.SetItem("HRG_ERROR", match.entry->errorCode);
   SetHRG(episode, match.entry->hrg, "P");
   return true;
 }
 
 bool NACProcessor::AssignDefaultHRG(DataRecord& episode) const {
-  const TriggerGroups* groups = FindCode(consultation_.defaultTriggers, "0");
-  if (groups == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return false;
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, episode, consultation_.defaultTriggers, "0", Dgvp::kCounted);
+  if (!match) return false;
   SetHRG(episode, match.entry->hrg, "G");
   return true;
 }

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "modes/apc/procedure_grouper.h"
 #include "modes/mode_processor.h"
+#include "modes/procedure_grouper.h"
 #include "modes/spc_unbundling.h"
 #include "modes/unbundling_walk.h"
 #include "rules/code_delete_logic.h"
@@ -24,16 +24,11 @@ namespace veltra {
 
 class NACProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "NAC"; }
-  const char* Description() const override { return "Non-Admitted Consultations (NAC)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  NACProcessor();
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 1; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   // What the consultation HRG rules look up.
@@ -62,11 +57,6 @@ class NACProcessor : public IModeProcessor {
   SPCUnbundling spc_;
   ProcedureGrouper procedureGrouper_;
   ConsultationState consultation_;
-  const ReferenceData* referenceData_ = nullptr;
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

@@ -3,15 +3,23 @@
 #include <charconv>
 
 #include "modes/critical_care_day.h"
-#include "modes/mode_support.h"
-#include "records/item_text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
 constexpr int32_t kMaxWeightDigits = 3;
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "DISMETH", .list = "DISMETH"},
+    {.field = "Age_days", .list = "Age_days", .defaultValue = "0"},
+    {.field = "CCAC", .list = "CCAC", .blankAllowed = true},
+    {.field = "NCC_CCUF", .list = "NCC_CCUF"},
+    {.field = "PerWtBand", .list = "PerWtBand", .errorField = "PerWt"},
+    {.field = "GestLen", .list = "GestLen", .defaultValue = "0"},
+};
 
 // Digits with at most one point and at most three digits before and after it.
 bool HasWeightForm(std::string_view text) {
@@ -70,35 +78,27 @@ std::string WeightBand(std::string_view weight) {
   return std::string(weight);
 }
 
-bool NCCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+NCCProcessor::NCCProcessor()
+    : IModeProcessor({.name = "NCC",
+                      .description = "Neonatal Critical Care (NCC)",
+                      .maxEpisodes = 250,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"CCDate", "DISDATE", "NCC_CCUF", "Age_days", "DISMETH",
+                                             "GestLen", "PerWt", "CCAC"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool NCCProcessor::Build(ReferenceResolver& resolver) {
   hierarchy_ = nullptr;
   activityTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("DISMETH", "DISMETH", false);
-  validator_->AddCheck("Age_days", "Age_days", false, "0");
-  validator_->AddCheck("CCAC", "CCAC", true);
-  validator_->AddCheck("NCC_CCUF", "NCC_CCUF", false);
-  validator_->AddCheck("PerWtBand", "PerWtBand", false, "", "PerWt");
-  validator_->AddCheck("GestLen", "GestLen", false, "0");
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const ListMap* hierarchy = referenceData.FindList("NCCHier");
-  if (hierarchy == nullptr) return InitialiseFailed("no \"NCCHier\" list");
-  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "NCC1", "CCAC", problem);
-  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  const ListMap* hierarchy = resolver.List("NCCHier");
+  if (hierarchy == nullptr) return false;
+  const CodeMap* activityTriggers = resolver.Codes("NCC1", "CCAC");
+  if (activityTriggers == nullptr) return false;
   hierarchy_ = hierarchy;
   activityTriggers_ = activityTriggers;
-
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate",  "DISDATE", "NCC_CCUF", "Age_days",
-                         "DISMETH", "GestLen", "PerWt",    "CCAC"};
   return true;
 }
 
@@ -118,7 +118,7 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.SetItem("HRG", "UZ01Z");
+      day.SetItem("HRG", kErrorHrg);
       day.SetItem("GroupingMethodFlag", "U");
     }
   }
@@ -136,22 +136,21 @@ bool NCCProcessor::CheckDay(DataRecord& day) const {
 void NCCProcessor::AssignHrg(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
   if (!ready() || activity.empty()) return;
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, -1);
+  const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, -1);
   if (!dominant) return;
-  const std::string& code = activity[*dominant];
+  const std::string& code = activity[dominant->position];
   day.SetItem("DomCC", code);
-  SetGateItems(day, "CCAC", *dominant);
-  const TriggerGroups* groups = FindCode(activityTriggers_, code);
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  SetGateItems(day, "CCAC", dominant->position);
+  const TriggerMatch match =
+      FindCodeTrigger(qualifiers_, day, activityTriggers_, code, Dgvp::kPassedOver);
+  if (!match) return;
   const TriggerEntry& entry = *match.entry;
   day.SetItem("HRG", entry.hrg);
   if (entry.errorCode.empty()) return;
-  const int32_t position = static_cast<int32_t>(*dominant);
-  if (entry.errorCode == "UZ11") {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ11));
-  } else if (entry.errorCode == "UZ21") {
-    day.AddError(ErrorEntry::Indexed("CCAC", code, position, error_code::kUZ21));
+  const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ11, ErrorCode::kUZ21});
+  if (error != ErrorCode::kNone) {
+    day.AddError(
+        ErrorEntry::Indexed("CCAC", code, static_cast<int32_t>(dominant->position), error));
   } else {
     day.SetItem("HRG_ERROR", entry.errorCode);
   }

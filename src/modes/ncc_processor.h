@@ -23,17 +23,12 @@ std::string WeightBand(std::string_view weight);
 
 class NCCProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "NCC"; }
-  const char* Description() const override { return "Neonatal Critical Care (NCC)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  NCCProcessor();
   // Always true; day errors do not affect the spell's success, only spell errors do.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 250; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   bool ready() const { return hierarchy_ != nullptr; }
@@ -45,10 +40,6 @@ class NCCProcessor : public IModeProcessor {
   // The gating set: both are set together, or neither.
   const ListMap* hierarchy_ = nullptr;         // "NCCHier"
   const CodeMap* activityTriggers_ = nullptr;  // "NCC1" / "CCAC"
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

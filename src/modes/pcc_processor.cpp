@@ -3,16 +3,23 @@
 #include <algorithm>
 
 #include "modes/critical_care_day.h"
-#include "modes/mode_support.h"
-#include "records/item_text.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
 constexpr int32_t kDaysRetaining13 = 7;
 constexpr int32_t kLongStayDay = 91;
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "PCC_CCUF", .list = "PCC_CCUF"},
+    {.field = "CCAC", .list = "CCAC", .blankAllowed = true},
+    {.field = "DISMETH", .list = "DISMETH"},
+    {.field = "Diagnosis", .list = "ICD", .blankAllowed = true},
+    {.field = "Procedure", .list = "OPCS", .blankAllowed = true},
+};
 
 // "13" stays on the first seven days of the spell that carry it and is blanked afterwards.
 void LimitCode13(Values& codes, int32_t& daysRetaining13) {
@@ -44,38 +51,31 @@ void RestrictDischargeMethod(DataRecord& day) {
 
 }  // namespace
 
-bool PCCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+PCCProcessor::PCCProcessor()
+    : IModeProcessor({.name = "PCC",
+                      .description = "Paediatric Critical Care (PCC)",
+                      .maxEpisodes = 87,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC",
+                                             "Procedure", "Diagnosis"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool PCCProcessor::Build(ReferenceResolver& resolver) {
   hierarchy_ = nullptr;
   activityTriggers_ = nullptr;
   stemTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("PCC_CCUF", "PCC_CCUF", false);
-  validator_->AddCheck("CCAC", "CCAC", true);
-  validator_->AddCheck("DISMETH", "DISMETH", false);
-  validator_->AddCheck("Diagnosis", "ICD", true);
-  validator_->AddCheck("Procedure", "OPCS", true);
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const ListMap* hierarchy = referenceData.FindList("PCCHier");
-  if (hierarchy == nullptr) return InitialiseFailed("no \"PCCHier\" list");
-  const CodeMap* activityTriggers = ResolveTriggerCodes(referenceData, "PCC1", "CCAC", problem);
-  if (activityTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  const CodeMap* stemTriggers = ResolveTriggerCodes(referenceData, "PCC2", "HRG6", problem);
-  if (stemTriggers == nullptr) return InitialiseFailed(std::move(problem));
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  const ListMap* hierarchy = resolver.List("PCCHier");
+  if (hierarchy == nullptr) return false;
+  const CodeMap* activityTriggers = resolver.Codes("PCC1", "CCAC");
+  if (activityTriggers == nullptr) return false;
+  const CodeMap* stemTriggers = resolver.Codes("PCC2", "HRG6");
+  if (stemTriggers == nullptr) return false;
   hierarchy_ = hierarchy;
   activityTriggers_ = activityTriggers;
   stemTriggers_ = stemTriggers;
-
-  outputSpellFields_.clear();
-  outputEpisodeFields_ = {"HRG"};
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = {"CCDate", "DISDATE",   "DISMETH",  "PCC_CCUF",
-                         "CCAC",   "Procedure", "Diagnosis"};
   return true;
 }
 
@@ -93,7 +93,7 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.SetItem("HRG", "UZ01Z");
+      day.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     }
   }
@@ -134,26 +134,25 @@ void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
 
 std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
-  const std::optional<std::size_t> dominant = FindDominantCode(activity, hierarchy_, 0);
-  if (dominant) day.SetItem("DomCC", activity[*dominant]);
-  return dominant;
+  const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, 0);
+  if (!dominant) return std::nullopt;
+  day.SetItem("DomCC", activity[dominant->position]);
+  return dominant->position;
 }
 
 void PCCProcessor::AssignHrg(DataRecord& day, std::size_t dominantPosition) const {
   SetGateItems(day, "Procedure", dominantPosition);
-  const TriggerGroups* groups = FindCode(activityTriggers_, day.ItemText("DomCC"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, day, *groups, match, true)) return;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, day, activityTriggers_,
+                                             day.ItemText("DomCC"), Dgvp::kPassedOver);
+  if (!match) return;
   const TriggerEntry& first = *match.entry;
   day.SetItem("HRG", first.hrg);
   if (!first.errorCode.empty()) day.SetItem("HRG_ERROR", first.errorCode);
 
   const std::string_view stem = std::string_view(first.hrg).substr(0, 4);
-  const TriggerGroups* refinements = FindCode(stemTriggers_, stem);
-  TriggerMatch refined;
-  if (refinements != nullptr && FindTrigger(qualifiers_, day, *refinements, refined, true)) {
-    day.SetItem("HRG", refined.entry->hrg);
-  }
+  const TriggerMatch refined =
+      FindCodeTrigger(qualifiers_, day, stemTriggers_, stem, Dgvp::kPassedOver);
+  if (refined) day.SetItem("HRG", refined.entry->hrg);
 }
 
 }  // namespace veltra

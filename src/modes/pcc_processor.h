@@ -20,17 +20,12 @@ namespace veltra {
 
 class PCCProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "PCC"; }
-  const char* Description() const override { return "Paediatric Critical Care (PCC)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  PCCProcessor();
   // Always true; problems are errors on the days.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 87; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   // Runs of consecutive grouped days on "XB06Z" with one dominant code.
@@ -53,10 +48,6 @@ class PCCProcessor : public IModeProcessor {
   const ListMap* hierarchy_ = nullptr;         // "PCCHier"
   const CodeMap* activityTriggers_ = nullptr;  // "PCC1" / "CCAC"
   const CodeMap* stemTriggers_ = nullptr;      // "PCC2" / "HRG6"
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

@@ -2,36 +2,41 @@
 
 #include <string_view>
 
-#include "modes/mode_support.h"
-#include "records/item_text.h"
 #include "rules/trigger_search.h"
+#include "util/text.h"
 
 namespace veltra {
 
-bool RenalProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+namespace {
+
+constexpr ItemCheck kChecks[] = {
+    {.field = "Age", .list = "Age"},
+    {.field = "RenalMod", .list = "RenalMod"},
+    {.field = "RenalSite", .list = "RenalSite"},
+    {.field = "RenalAccess", .list = "RenalAccess", .blankAllowed = true},
+    {.field = "HCV", .list = "RenalBBV", .blankAllowed = true},
+    {.field = "HBV", .list = "RenalBBV", .blankAllowed = true},
+    {.field = "HIV", .list = "RenalBBV", .blankAllowed = true},
+};
+
+}  // namespace
+
+RenalProcessor::RenalProcessor()
+    : IModeProcessor({.name = "NRD",
+                      .description = "National Renal Dataset (NRD)",
+                      .maxEpisodes = 1,
+                      .hideSpellOutput = true,
+                      .inputEpisodeFields = {"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV",
+                                             "HIV", "Age"},
+                      .outputEpisodeFields = {"HRG"}}) {}
+
+bool RenalProcessor::Build(ReferenceResolver& resolver) {
   renalTriggers_ = nullptr;
-
-  validator_.emplace(referenceData.validationLists);
-  validator_->AddCheck("Age", "Age", false);
-  validator_->AddCheck("RenalMod", "RenalMod", false);
-  validator_->AddCheck("RenalSite", "RenalSite", false);
-  validator_->AddCheck("RenalAccess", "RenalAccess", true);
-  validator_->AddCheck("HCV", "RenalBBV", true);
-  validator_->AddCheck("HBV", "RenalBBV", true);
-  validator_->AddCheck("HIV", "RenalBBV", true);
-
-  std::string problem;
-  if (!ResolveQualifierLists(qualifiers_, referenceData, problem)) {
-    return InitialiseFailed(std::move(problem));
-  }
-  const CodeMap* renalTriggers = ResolveTriggerCodes(referenceData, "Renal", "RenalMod", problem);
-  if (renalTriggers == nullptr) return InitialiseFailed(std::move(problem));
-  renalTriggers_ = renalTriggers;
-
-  inputEpisodeFields_ = {"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "Age"};
-  outputEpisodeFields_ = {"HRG"};
-  return true;
+  validator_.emplace(resolver.data().validationLists);
+  validator_->AddChecks(kChecks);
+  if (!qualifiers_.Build(resolver)) return false;
+  renalTriggers_ = resolver.Codes("Renal", "RenalMod");
+  return renalTriggers_ != nullptr;
 }
 
 bool RenalProcessor::Group(SpellRecord& spell) const {
@@ -48,7 +53,7 @@ bool RenalProcessor::Group(SpellRecord& spell) const {
     for (std::string_view name : {"HCV", "HBV", "HIV"}) flags.push_back(episode.Item(name));
     GroupEpisode(episode);
     if (!episode.success) {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
     }
   }
@@ -64,15 +69,17 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
 }
 
 void RenalProcessor::GroupEpisode(DataRecord& episode) const {
-  const TriggerGroups* groups = FindCode(renalTriggers_, episode.Item("RenalMod"));
-  TriggerMatch match;
-  if (groups == nullptr || !FindTrigger(qualifiers_, episode, *groups, match, false)) return;
+  const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, renalTriggers_,
+                                             episode.Item("RenalMod"), Dgvp::kCounted);
+  if (!match) return;
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.starts_with('U')) {
     if (episode.success) episode.SetItem("HRG", entry.hrg);
-  } else if (entry.errorCode == "UZ14") {
-    episode.AddError(
-        ErrorEntry::Value("RenalMod", episode.ItemText("RenalMod"), error_code::kUZ14));
+    return;
+  }
+  const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ14});
+  if (error != ErrorCode::kNone) {
+    episode.AddError(ErrorEntry::Value("RenalMod", episode.ItemText("RenalMod"), error));
     episode.success = false;
   }
 }

@@ -15,18 +15,13 @@ namespace veltra {
 
 class RenalProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "NRD"; }
-  const char* Description() const override { return "National Renal Dataset (NRD)"; }
-  bool Initialise(const ReferenceData& referenceData) override;
+  RenalProcessor();
   // False, with the spell error "Renal Processor has not been initalised", when Initialise has
   // not succeeded; otherwise true.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 1; }
-  bool HideSpellOutput() const override { return true; }
+
+ protected:
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   bool PrepareEpisode(DataRecord& episode) const;
@@ -35,10 +30,6 @@ class RenalProcessor : public IModeProcessor {
   const CodeMap* renalTriggers_ = nullptr;  // "Renal" / "RenalMod"
   std::optional<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

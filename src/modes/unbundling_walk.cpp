@@ -1,22 +1,12 @@
 #include "modes/unbundling_walk.h"
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
 constexpr std::string_view kProcedure = "Procedure";
 constexpr std::string_view kUnbundledHRG = "UnbundledHRG";
-constexpr std::string_view kErrorHRG = "UZ01Z";
-
-std::string StageProblem(std::string_view stage, std::string_view codeType) {
-  std::string problem = "trigger stage \"";
-  problem.append(stage);
-  problem += "\" with code type \"";
-  problem.append(codeType);
-  problem += '"';
-  return problem;
-}
 
 }  // namespace
 
@@ -26,39 +16,28 @@ std::string_view UnbundledDayCount(const DataRecord& record, std::string_view da
   return *days;
 }
 
-bool UnbundlingWalk::Build(const QualifierLists& qualifiers,
-                           const CodeDeleteLogic& codeDeleteLogic,
-                           const ReferenceData& referenceData, const UnbundlingPlan& plan,
-                           std::string* missing) {
+bool UnbundlingWalk::Build(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
+                           ReferenceResolver& resolver, const UnbundlingPlan& plan) {
   *this = UnbundlingWalk{};
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
-  if (!AddStages(referenceData, plan.firstGroup, firstGroup_, missing)) return false;
-  if (!plan.specialtyStage.empty()) {
-    auto stage = referenceData.triggers.find(plan.specialtyStage);
-    if (stage != referenceData.triggers.end()) {
-      auto codes = stage->second.find(std::string_view("TRETSPEF"));
-      if (codes == stage->second.end()) {
-        if (missing) *missing = StageProblem(plan.specialtyStage, "TRETSPEF");
-        return false;
-      }
-      specialty_ = &codes->second;
-    }
+  if (!AddStages(resolver, plan.firstGroup, firstGroup_)) return false;
+  const bool hasSpecialtyStage =
+      !plan.specialtyStage.empty() && resolver.data().triggers.contains(plan.specialtyStage);
+  if (hasSpecialtyStage) {
+    specialty_ = resolver.Codes(plan.specialtyStage, "TRETSPEF");
+    if (specialty_ == nullptr) return false;
   }
-  if (!AddStages(referenceData, plan.secondGroup, secondGroup_, missing)) return false;
+  if (!AddStages(resolver, plan.secondGroup, secondGroup_)) return false;
   ready_ = true;
   return true;
 }
 
-bool UnbundlingWalk::AddStages(const ReferenceData& referenceData,
-                               std::span<const std::string_view> names, StageGroup& group,
-                               std::string* missing) {
+bool UnbundlingWalk::AddStages(ReferenceResolver& resolver, std::span<const std::string_view> names,
+                               StageGroup& group) {
   for (std::string_view name : names) {
-    const CodeMap* codes = referenceData.FindCodeMap(name, "OPCS");
-    if (codes == nullptr) {
-      if (missing) *missing = StageProblem(name, "OPCS");
-      return false;
-    }
+    const CodeMap* codes = resolver.Codes(name, "OPCS");
+    if (codes == nullptr) return false;
     group.stages.push_back(Stage{codes, name == "Urehab"});
     for (const auto& [code, groups] : *codes) group.codes.insert(code);
   }
@@ -70,10 +49,10 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
   bool result = true;
   bool specialtyPending = true;
   Values& procedures = record.Array(kProcedure);
-  record.SetItem("GateTriggerField", kProcedure);
+  SetGateField(record, kProcedure);
   for (std::size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    record.SetItem("GateTriggerPos", Decimal(static_cast<int64_t>(position)));
+    SetGatePosition(record, position);
     TryGroup(firstGroup_, record, procedures, position, result);
     if (specialtyPending) {
       specialtyPending = false;
@@ -90,10 +69,9 @@ bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Value
                               std::size_t position, bool& result) const {
   if (!group.codes.contains(procedures[position])) return false;
   for (const Stage& stage : group.stages) {
-    const TriggerGroups* groups = FindCode(stage.codes, procedures[position]);
-    if (groups == nullptr) continue;
-    TriggerMatch match;
-    if (!FindTrigger(*qualifiers_, record, *groups, match, false)) continue;
+    const TriggerMatch match =
+        FindCodeTrigger(*qualifiers_, record, stage.codes, procedures[position], Dgvp::kCounted);
+    if (!match) continue;
     HandleMatch(match, stage, record, procedures, position, result);
     return true;
   }
@@ -102,28 +80,25 @@ bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Value
 
 void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
   if (specialty_ == nullptr) return;
-  const TriggerGroups* groups = FindCode(specialty_, record.Item("TRETSPEF"));
-  if (groups == nullptr) return;
-  TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *groups, match, false)) return;
-  if (match.entry->hrg == kErrorHRG) result = false;
+  const TriggerMatch match =
+      FindCodeTrigger(*qualifiers_, record, specialty_, record.Item("TRETSPEF"), Dgvp::kCounted);
+  if (!match) return;
+  if (match.entry->hrg == kErrorHrg) result = false;
   record.Append(kUnbundledHRG, match.entry->hrg);
 }
 
-void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage,
-                                 DataRecord& record, Values& procedures, std::size_t position,
-                                 bool& result) const {
+void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage, DataRecord& record,
+                                 Values& procedures, std::size_t position, bool& result) const {
   const TriggerEntry& entry = *match.entry;
   const std::string& code = procedures[position];
-  if (entry.hrg == kErrorHRG) {
+  if (entry.hrg == kErrorHrg) {
     result = false;
-    const int32_t index = static_cast<int32_t>(position);
-    if (entry.errorCode == "UZ05") {
-      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ05));
-    } else if (entry.errorCode == "UZ06") {
-      record.AddError(ErrorEntry::Indexed(kProcedure, code, index, error_code::kUZ06));
+    const ErrorCode error =
+        ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ05, ErrorCode::kUZ06});
+    if (error != ErrorCode::kNone) {
+      record.AddError(ErrorEntry::Indexed(kProcedure, code, static_cast<int32_t>(position), error));
     }
-    record.Append(kUnbundledHRG, kErrorHRG);
+    record.Append(kUnbundledHRG, kErrorHrg);
   } else if (stage.countsRehabilitationDays) {
     std::string value(entry.hrg);
     value += '*';

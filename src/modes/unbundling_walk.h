@@ -6,8 +6,8 @@
 // two groups of the first non-empty procedure (or at the end when there is none). The gate items
 // name "Procedure" and the position of the procedure being tried.
 //
-// A walk is configured once by its method's Initialise and is read-only afterwards; Apply changes
-// only the record it is given.
+// A walk is built once by its method's Initialise and is read-only afterwards; Apply changes only
+// the record it is given.
 #pragma once
 
 #include <span>
@@ -17,6 +17,7 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/code_delete_logic.h"
 #include "rules/qualifier_lists.h"
 #include "rules/trigger_search.h"
@@ -38,12 +39,10 @@ struct UnbundlingPlan {
 
 class UnbundlingWalk {
  public:
-  // Requires: `qualifiers` and `codeDeleteLogic` outlive the walk. Replaces the whole earlier
-  // configuration. False when a required stage or code type is missing; `missing`, when given,
-  // then names it.
+  // Requires: `qualifiers`, `codeDeleteLogic` and the plan's texts outlive the walk. Replaces the
+  // whole earlier configuration. False when a required stage or code type is missing.
   bool Build(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
-             const ReferenceData& referenceData, const UnbundlingPlan& plan,
-             std::string* missing = nullptr);
+             ReferenceResolver& resolver, const UnbundlingPlan& plan);
 
   bool ready() const { return ready_; }
 
@@ -62,8 +61,8 @@ class UnbundlingWalk {
     bool empty() const { return stages.empty(); }
   };
 
-  bool AddStages(const ReferenceData& referenceData, std::span<const std::string_view> names,
-                 StageGroup& group, std::string* missing);
+  static bool AddStages(ReferenceResolver& resolver, std::span<const std::string_view> names,
+                        StageGroup& group);
   // Tries the value now at `position` stage by stage and handles the first match; true when a
   // stage matched.
   bool TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,

@@ -19,6 +19,7 @@ using JsonWriter =
 // documents nested deeper than the buffer holds).
 class ScratchJsonWriter {
  public:
+  // cppcheck-suppress uninitMemberVar ; buffer_ is the pool's storage, written before it is read
   explicit ScratchJsonWriter(ReplyBuffer& out)
       : pool_(buffer_, sizeof(buffer_)), writer_(out, &pool_) {}
   JsonWriter& writer() { return writer_; }

@@ -16,6 +16,7 @@ class RequestDocument {
  public:
   using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
                                               rapidjson::MemoryPoolAllocator<>>;
+  // cppcheck-suppress uninitMemberVar ; the buffers are the pools' storage, written before read
   RequestDocument()
       : valuePool_(valueBuffer_, sizeof(valueBuffer_)),
         stackPool_(stackBuffer_, sizeof(stackBuffer_)),

@@ -38,9 +38,7 @@ bool Processor::Prepare(const char* dataFolder) {
 }
 
 void Processor::RegisterModes() {
-  IModeProcessor* const inRegistrationOrder[] = {&renal_, &nac_, &apc_, &ncc_,
-                                                 &acc_,   &em_,  &pcc_};
-  for (IModeProcessor* mode : inRegistrationOrder) modes_.emplace(mode->Name(), mode);
+  for (const std::unique_ptr<IModeProcessor>& mode : methods_) modes_.emplace(mode->Name(), mode.get());
 }
 
 bool Processor::InitialiseModes() {

@@ -1,6 +1,7 @@
 // The single processor behind the exports: it owns the reference data, the registry of grouping
-// methods and the seven methods. Prepare loads the reference files and initialises the methods;
-// Process groups one request document; GetSchema describes the methods.
+// methods and the methods themselves (one of each that CreateMethods makes). Prepare loads the
+// reference files and initialises the methods; Process groups one request document; GetSchema
+// describes the methods.
 //
 // Threads: Prepare and SetReferenceDataKey must not overlap any other call. Once Prepare has
 // returned, Process and GetSchema only read the processor and may run on many threads at once.
@@ -12,14 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "modes/acc_processor.h"
-#include "modes/apc/apc_processor.h"
-#include "modes/em_processor.h"
+#include "modes/method_registry.h"
 #include "modes/mode_processor.h"
-#include "modes/nac_processor.h"
-#include "modes/ncc_processor.h"
-#include "modes/pcc_processor.h"
-#include "modes/renal_processor.h"
 #include "refdata/reference_data.h"
 #include "veltra/plugin.h"
 
@@ -30,7 +25,7 @@ using ModeRegistry = std::map<std::string, IModeProcessor*, std::less<>>;
 
 class Processor final : public IProcessor {
  public:
-  Processor() = default;
+  Processor() : methods_(CreateMethods()) {}
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
 
@@ -56,13 +51,7 @@ class Processor final : public IProcessor {
 
   ReferenceData referenceData_;
   ModeRegistry modes_;
-  RenalProcessor renal_;
-  NCCProcessor ncc_;
-  NACProcessor nac_;
-  ACCProcessor acc_;
-  APCProcessor apc_;
-  EMProcessor em_;
-  PCCProcessor pcc_;
+  MethodSet methods_;
 
   std::optional<std::string> explicitKey_;
   std::string lastError_;

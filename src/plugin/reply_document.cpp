@@ -1,6 +1,6 @@
 #include "plugin/reply_document.h"
 
-#include "records/field_types.h"
+#include "util/field_types.h"
 
 namespace veltra {
 namespace {
@@ -44,7 +44,7 @@ void WriteErrors(ReplyWriter& writer, const std::vector<ErrorEntry>& errors,
   WriteKey(writer, "Errors");
   writer.StartArray();
   for (const ErrorEntry& error : errors) {
-    const bool ownMessage = error.code == error_code::kMessage;
+    const bool ownMessage = error.code == ErrorCode::kMessage;
     writer.StartObject();
     WriteKey(writer, "Field");
     WriteText(writer, error.field);

@@ -2,13 +2,12 @@
 
 #include <string_view>
 
+#include "modes/method_registry.h"
 #include "records/field_properties.h"
-#include "records/field_types.h"
+#include "util/field_types.h"
 
 namespace veltra {
 namespace {
-
-constexpr std::string_view kMethodOrder[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
 
 void WriteMember(SchemaWriter& writer, std::string_view key, std::string_view text) {
   WriteKey(writer, key);
@@ -99,7 +98,7 @@ void WriteSchema(SchemaWriter& writer, const ModeRegistry& modes) {
   writer.StartObject();
   WriteKey(writer, "Modes");
   writer.StartArray();
-  for (std::string_view name : kMethodOrder) {
+  for (std::string_view name : MethodNames()) {
     auto found = modes.find(name);
     if (found != modes.end() && found->second != nullptr) WriteMethod(writer, *found->second);
   }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "records/error_entry.h"
-#include "records/item_names.h"
 #include "records/item_store.h"
+#include "util/item_names.h"
 
 namespace veltra {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/string_hash.h"
+#include "util/string_hash.h"
 
 namespace veltra {
 namespace {

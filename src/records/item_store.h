@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_names.h"
+#include "util/item_names.h"
 
 namespace veltra {
 
@@ -92,7 +92,9 @@ class ItemStore {
     if (value == nullptr) throw std::out_of_range("no item " + std::string(name));
     return *value;
   }
-  T& at(std::string_view name) { return const_cast<T&>(static_cast<const ItemStore*>(this)->at(name)); }
+  T& at(std::string_view name) {
+    return const_cast<T&>(static_cast<const ItemStore*>(this)->at(name));
+  }
 
   std::size_t erase(std::string_view name) {
     const int slot = kNames.Slot(name);

@@ -20,10 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "records/field_types.h"
-#include "records/string_hash.h"
 #include "refdata/packed_text.h"
+#include "refdata/reference_files.h"
 #include "refdata/text_pool.h"
+#include "util/field_types.h"
+#include "util/string_hash.h"
 
 namespace veltra {
 
@@ -109,15 +110,6 @@ class ReferenceDataError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The seven file names, in loading order.
-inline constexpr std::string_view kValidationListsFile = "ValidationLists.csv.enc";
-inline constexpr std::string_view kListsFile = "Lists.csv.enc";
-inline constexpr std::string_view kRuleDefsFile = "RuleDefs.csv.enc";
-inline constexpr std::string_view kTriggersFile = "TriggerAndRulesToHrg.csv.enc";
-inline constexpr std::string_view kCombinationFile = "Combination.csv.enc";
-inline constexpr std::string_view kCodeFile = "Code.csv.enc";
-inline constexpr std::string_view kTrimpointFile = "Trimpoint.csv.enc";
 
 class ReferenceData {
  public:

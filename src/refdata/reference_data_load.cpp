@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_text.h"
 #include "refdata/encrypted_csv_reader.h"
 #include "refdata/reference_data.h"
 #include "refdata/trigger_layout.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

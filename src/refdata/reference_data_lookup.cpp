@@ -21,8 +21,7 @@ const RuleSet* ReferenceData::FindRuleSet(std::string_view name) const {
   return FindIn(ruleSets, name);
 }
 
-const CodeMap* ReferenceData::FindCodeMap(std::string_view stage,
-                                          std::string_view codeType) const {
+const CodeMap* ReferenceData::FindCodeMap(std::string_view stage, std::string_view codeType) const {
   const StageMap* stageMap = FindIn(triggers, stage);
   return stageMap ? FindIn(*stageMap, codeType) : nullptr;
 }

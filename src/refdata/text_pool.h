@@ -26,8 +26,8 @@ class TextPool {
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;    // the unused end of the last ordinary block
-  std::size_t left_ = 0;    // bytes left there
+  char* free_ = nullptr;  // the unused end of the last ordinary block
+  std::size_t left_ = 0;  // bytes left there
 };
 
 }  // namespace veltra

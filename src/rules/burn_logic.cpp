@@ -4,10 +4,10 @@
 
 namespace veltra {
 
-bool BurnLogic::InitBurns(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+bool BurnLogic::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  burnTriggers_ = referenceData.FindTriggerGroups("Core7", "Default", "0");
-  refinements_ = referenceData.FindCodeMap("Core3", "HRG6");
+  burnTriggers_ = resolver.Triggers("Core7", "Default", "0");
+  refinements_ = resolver.Codes("Core3", "HRG6");
   if (burnTriggers_ == nullptr || refinements_ == nullptr) {
     burnTriggers_ = nullptr;
     refinements_ = nullptr;
@@ -18,17 +18,17 @@ bool BurnLogic::InitBurns(const QualifierLists& qualifiers, const ReferenceData&
 
 bool BurnLogic::EvaluateBurn(DataRecord& record) const {
   if (burnTriggers_ == nullptr || refinements_ == nullptr) return true;
-  TriggerMatch burn;
-  if (!FindTrigger(*qualifiers_, record, *burnTriggers_, burn, false)) return true;
+  const TriggerMatch burn = FindTrigger(*qualifiers_, record, *burnTriggers_, Dgvp::kCounted);
+  if (!burn) return true;
   const TriggerEntry& entry = *burn.entry;
   record.SetItem("BurnHRG", entry.hrg);
   if (entry.hrg.starts_with('U')) {
-    if (entry.errorCode == "UZ15") {
-      record.AddError(ErrorEntry::Value("Diagnosis", "", error_code::kUZ15));
-    }
+    const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ15});
+    if (error != ErrorCode::kNone) record.AddError(ErrorEntry::Value("Diagnosis", "", error));
     return true;
   }
-  TriggerMatch refined = FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, false);
+  const TriggerMatch refined =
+      FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, Dgvp::kCounted);
   if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
   return true;
 }

@@ -9,11 +9,11 @@ constexpr std::string_view kProcedure = "Procedure";
 
 }  // namespace
 
-bool CodeDeleteLogic::InitCodeDeleteLogic(const ReferenceData& referenceData) {
+bool CodeDeleteLogic::Build(ReferenceResolver& resolver) {
   enabled_ = false;
-  approach_ = referenceData.FindList("Approach");
+  approach_ = resolver.List("Approach");
   if (approach_ == nullptr) return false;
-  site_ = referenceData.FindList("Site");
+  site_ = resolver.List("Site");
   if (site_ == nullptr) return false;
   enabled_ = true;
   return true;

@@ -1,7 +1,7 @@
 // Blanks the procedure codes that a matched trigger consumed: the triggering procedure, the codes
 // its gate and entry rule sets select, and the approach and site codes that follow it. Codes are
 // blanked, never removed, and only after every mark of one deletion is known. Does nothing until
-// InitCodeDeleteLogic has succeeded. Read-only after initialisation.
+// Build has succeeded. Read-only after Build.
 #pragma once
 
 #include <boost/dynamic_bitset.hpp>
@@ -10,6 +10,7 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/trigger_search.h"
 
 namespace veltra {
@@ -17,7 +18,7 @@ namespace veltra {
 class CodeDeleteLogic {
  public:
   // Resolves "Approach", then "Site"; false when either is missing.
-  bool InitCodeDeleteLogic(const ReferenceData& referenceData);
+  bool Build(ReferenceResolver& resolver);
 
   // Blanks what the match at `position` consumed in `procedures`.
   void DeleteTriggeredCodes(std::size_t position, const TriggerMatch& match,

@@ -1,8 +1,7 @@
 #include "rules/combination_logic.h"
 
-#include <charconv>
-
 #include "rules/rule_evaluator.h"
+#include "rules/trigger_search.h"
 
 namespace veltra {
 namespace {
@@ -11,21 +10,20 @@ const TriggerEntry* FirstPassingEntry(const QualifierLists& qualifiers, DataReco
                                       const std::vector<TriggerEntry>& entries) {
   for (const TriggerEntry& entry : entries) {
     if (entry.rules == nullptr) continue;
-    if (EvaluateRuleSet(qualifiers, record, entry.rules, false)) return &entry;
+    if (EvaluateRuleSet(qualifiers, record, entry.rules, Dgvp::kCounted)) return &entry;
   }
   return nullptr;
 }
 
 }  // namespace
 
-bool CombinationLogic::InitCombinations(const CodeDeleteLogic& codeDeleteLogic,
-                                        const QualifierLists& qualifiers,
-                                        const ReferenceData& referenceData) {
+bool CombinationLogic::Build(const CodeDeleteLogic& codeDeleteLogic,
+                             const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   codeDeleteLogic_ = &codeDeleteLogic;
   qualifiers_ = &qualifiers;
-  combinations_ = &referenceData.combinations;
-  site_ = referenceData.FindList("Site");
-  approach_ = referenceData.FindList("Approach");
+  combinations_ = &resolver.data().combinations;
+  site_ = resolver.List("Site");
+  approach_ = resolver.List("Approach");
   enabled_ = site_ != nullptr && approach_ != nullptr;
   return enabled_;
 }
@@ -33,14 +31,12 @@ bool CombinationLogic::InitCombinations(const CodeDeleteLogic& codeDeleteLogic,
 bool CombinationLogic::ApplyCombinations(DataRecord& record) const {
   if (!enabled_) return false;
   Values& procedures = record.Array("Procedure");
-  record.SetItem("GateTriggerField", "Procedure");
+  SetGateField(record, "Procedure");
   boost::dynamic_bitset<> marks;
   for (std::size_t index = 0; index < procedures.size(); ++index) {
     auto found = combinations_->find(procedures[index]);
     if (found == combinations_->end() || found->second.empty()) continue;
-    char digits[24];
-    auto written = std::to_chars(digits, digits + sizeof digits, index);
-    record.SetItem("GateTriggerPos", std::string_view(digits, written.ptr - digits));
+    SetGatePosition(record, index);
     const TriggerEntry* entry = FirstPassingEntry(*qualifiers_, record, found->second);
     if (entry == nullptr) continue;
     marks.clear();

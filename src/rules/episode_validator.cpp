@@ -15,14 +15,14 @@ bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   std::string* value = record.FindItem(check.field);
   if (value != nullptr && !value->empty()) {
     if (InSet(*check.list, *value)) return true;
-    record.AddError(ErrorEntry::Value(errorField, *value, error_code::kInvalid));
+    record.AddError(ErrorEntry::Value(errorField, *value, ErrorCode::kInvalid));
     if (!check.defaultValue.empty()) *value = check.defaultValue;
     if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kInvalidFlag);
     return false;
   }
   if (check.blankAllowed) return true;
   if (value == nullptr) record.Item(check.field);
-  record.AddError(ErrorEntry::Value(errorField, "", error_code::kBlank));
+  record.AddError(ErrorEntry::Value(errorField, "", ErrorCode::kBlank));
   if (!check.flagItem.empty()) record.InsertItem(check.flagItem, kBlankFlag);
   return false;
 }
@@ -32,7 +32,7 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
   if (values == nullptr) {
     if (check.blankAllowed) return true;
     record.Array(check.field);
-    record.AddError(ErrorEntry::Indexed(check.field, "", 0, error_code::kBlank));
+    record.AddError(ErrorEntry::Indexed(check.field, "", 0, ErrorCode::kBlank));
     return false;
   }
   bool passed = true;
@@ -42,7 +42,7 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
     if (InSet(*check.list, value)) continue;
     passed = false;
     record.AddError(
-        ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index), error_code::kInvalid));
+        ErrorEntry::Indexed(check.field, value, static_cast<int32_t>(index), ErrorCode::kInvalid));
     if (!check.defaultValue.empty()) value = check.defaultValue;
   }
   return passed;
@@ -53,37 +53,23 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
 EpisodeValidator::EpisodeValidator(const StableTextMap<TextSet>& validationLists)
     : validationLists_(&validationLists) {}
 
-bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
-                                bool blankAllowed) {
-  return AddCheck(field, listName, blankAllowed, {}, {}, {});
-}
-
-bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
-                                bool blankAllowed, std::string_view defaultValue) {
-  return AddCheck(field, listName, blankAllowed, defaultValue, {}, {});
-}
-
-bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
-                                bool blankAllowed, std::string_view defaultValue,
-                                std::string_view errorField) {
-  return AddCheck(field, listName, blankAllowed, defaultValue, errorField, {});
-}
-
-bool EpisodeValidator::AddCheck(std::string_view field, std::string_view listName,
-                                bool blankAllowed, std::string_view defaultValue,
-                                std::string_view errorField, std::string_view flagItem) {
-  auto found = validationLists_->find(listName);
+bool EpisodeValidator::AddCheck(const ItemCheck& check) {
+  auto found = validationLists_->find(check.list);
   if (found == validationLists_->end()) return false;
-  FieldCheck check;
-  check.field = std::string(field);
-  check.list = &found->second;
-  check.blankAllowed = blankAllowed;
-  check.kind = FieldTypeOf(field);
-  check.defaultValue = std::string(defaultValue);
-  check.errorField = std::string(errorField);
-  check.flagItem = std::string(flagItem);
-  checks_.push_back(std::move(check));
+  FieldCheck added;
+  added.field = std::string(check.field);
+  added.list = &found->second;
+  added.blankAllowed = check.blankAllowed;
+  added.kind = FieldTypeOf(check.field);
+  added.defaultValue = std::string(check.defaultValue);
+  added.errorField = std::string(check.errorField);
+  added.flagItem = std::string(check.flagItem);
+  checks_.push_back(std::move(added));
   return true;
+}
+
+void EpisodeValidator::AddChecks(std::span<const ItemCheck> checks) {
+  for (const ItemCheck& check : checks) AddCheck(check);
 }
 
 bool EpisodeValidator::Validate(DataRecord& record) const {

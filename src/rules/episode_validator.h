@@ -4,16 +4,31 @@
 // (default value, flag item) and returns whether the record passed.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/data_record.h"
-#include "records/field_types.h"
 #include "refdata/reference_data.h"
+#include "util/field_types.h"
 
 namespace veltra {
 
+// One check as a grouping method states it, with named fields, for example
+//   {.field = "BRSD", .list = "ACCDays", .blankAllowed = true, .defaultValue = "0"}
+// `defaultValue` replaces an invalid value; `errorField` names the errors instead of `field`
+// (single-valued items); `flagItem` receives "F" for an invalid value and "E" for a blank one.
+struct ItemCheck {
+  std::string_view field = {};
+  std::string_view list = {};
+  bool blankAllowed = false;
+  std::string_view defaultValue = {};
+  std::string_view errorField = {};
+  std::string_view flagItem = {};
+};
+
+// A check as the validator keeps it, with its list resolved.
 struct FieldCheck {
   std::string field;
   const TextSet* list = nullptr;
@@ -28,15 +43,10 @@ class EpisodeValidator {
  public:
   explicit EpisodeValidator(const StableTextMap<TextSet>& validationLists);
 
-  // Adds a check when the list exists; false (and no check) when it does not.
-  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed);
-  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
-                std::string_view defaultValue);
-  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
-                std::string_view defaultValue, std::string_view errorField);
-  bool AddCheck(std::string_view field, std::string_view listName, bool blankAllowed,
-                std::string_view defaultValue, std::string_view errorField,
-                std::string_view flagItem);
+  // Adds a check when its list exists; false (and no check) when it does not.
+  bool AddCheck(const ItemCheck& check);
+  // Each of `checks` in order, as AddCheck; a check whose list is missing is left out.
+  void AddChecks(std::span<const ItemCheck> checks);
 
   bool Validate(DataRecord& record) const;
 

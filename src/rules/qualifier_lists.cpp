@@ -9,11 +9,12 @@ bool QualifierLists::IsQualifier(std::string_view code) const {
   return false;
 }
 
-bool InitQualifierLists(QualifierLists& qualifiers, const ReferenceData& referenceData) {
+bool QualifierLists::Build(ReferenceResolver& resolver) {
+  lists.clear();
   for (std::string_view name : {std::string_view("Approach"), std::string_view("Site")}) {
-    const ListMap* list = referenceData.FindList(name);
+    const ListMap* list = resolver.List(name);
     if (list == nullptr) return false;
-    qualifiers.lists.push_back(list);
+    lists.push_back(list);
   }
   return true;
 }

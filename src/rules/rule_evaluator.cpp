@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -220,7 +220,8 @@ bool RelDataItemInList(const QualifierLists& qualifiers, DataRecord& record, con
 }  // namespace
 
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
-                  bool excludeDgvp) {
+                  Dgvp dgvp) {
+  const bool excludeDgvp = dgvp == Dgvp::kPassedOver;
   switch (rule.type) {
     case RuleType::kDataItemInList:
       return DataItemInList(record, rule, excludeDgvp);
@@ -246,11 +247,11 @@ bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Ru
 }
 
 bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
-                     bool excludeDgvp) {
+                     Dgvp dgvp) {
   if (ruleSet == nullptr) return false;
   for (const Rule& rule : *ruleSet) {
     if (rule.type == RuleType::kTrue) continue;
-    if (!EvaluateRule(qualifiers, record, rule, excludeDgvp)) return false;
+    if (!EvaluateRule(qualifiers, record, rule, dgvp)) return false;
   }
   return true;
 }

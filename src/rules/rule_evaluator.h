@@ -14,11 +14,16 @@
 
 namespace veltra {
 
+// Whether the "Procedure" rules of an evaluation count the record's dominant procedure ("DGVP")
+// like any other code, or pass over it once where it is found (the procedure HRG and the critical
+// care searches, whose trigger code is the dominant one).
+enum class Dgvp : bool { kCounted, kPassedOver };
+
 bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
-                     bool excludeDgvp);
+                     Dgvp dgvp);
 
 // One rule on its own, as EvaluateRuleSet applies it ("True" gives true).
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
-                  bool excludeDgvp);
+                  Dgvp dgvp);
 
 }  // namespace veltra

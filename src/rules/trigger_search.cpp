@@ -2,39 +2,39 @@
 
 #include <charconv>
 
-#include "rules/rule_evaluator.h"
-
 namespace veltra {
 
-bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record, const TriggerGroups& groups,
-                 TriggerMatch& match, bool excludeDgvp) {
+TriggerMatch FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
+                         const TriggerGroups& groups, Dgvp dgvp) {
   for (const TriggerGroup& group : groups) {
-    if (!EvaluateRuleSet(qualifiers, record, group.gate, excludeDgvp)) continue;
+    if (!EvaluateRuleSet(qualifiers, record, group.gate, dgvp)) continue;
     for (const TriggerEntry& entry : group.entries) {
-      if (EvaluateRuleSet(qualifiers, record, entry.rules, excludeDgvp)) {
-        match.group = &group;
-        match.entry = &entry;
-        return true;
-      }
+      if (EvaluateRuleSet(qualifiers, record, entry.rules, dgvp)) return {&group, &entry};
     }
   }
-  match = TriggerMatch{};
-  return false;
+  return {};
 }
 
 TriggerMatch FindCodeTrigger(const QualifierLists& qualifiers, DataRecord& record,
-                             const CodeMap* codeMap, std::string_view code, bool excludeDgvp) {
-  TriggerMatch match;
+                             const CodeMap* codeMap, std::string_view code, Dgvp dgvp) {
   const TriggerGroups* groups = FindCode(codeMap, code);
-  if (groups != nullptr) FindTrigger(qualifiers, record, *groups, match, excludeDgvp);
-  return match;
+  if (groups == nullptr) return {};
+  return FindTrigger(qualifiers, record, *groups, dgvp);
+}
+
+void SetGateField(DataRecord& record, std::string_view field) {
+  record.SetItem("GateTriggerField", field);
+}
+
+void SetGatePosition(DataRecord& record, std::size_t position) {
+  char digits[24];
+  auto written = std::to_chars(digits, digits + sizeof digits, position);
+  record.SetItem("GateTriggerPos", std::string_view(digits, written.ptr - digits));
 }
 
 void SetGateItems(DataRecord& record, std::string_view field, std::size_t position) {
-  char digits[24];
-  auto written = std::to_chars(digits, digits + sizeof digits, position);
-  record.SetItem("GateTriggerField", field);
-  record.SetItem("GateTriggerPos", std::string_view(digits, written.ptr - digits));
+  SetGateField(record, field);
+  SetGatePosition(record, position);
 }
 
 }  // namespace veltra

@@ -1,7 +1,8 @@
 // The trigger search: given the ordered trigger groups of one code, returns the first (group,
 // entry) whose group gate and own rule set both hold for the record. Groups are tried in file
 // order; a gate is evaluated once per group, before any of its entries. Keeps no state between
-// calls. SetGateItems writes the items that tell gate rules which value triggered.
+// calls. The gate items ("GateTriggerField", "GateTriggerPos") tell gate rules which value
+// triggered; every step that searches by the position of a value writes them through here.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
+#include "rules/rule_evaluator.h"
 
 namespace veltra {
 
@@ -19,16 +21,20 @@ struct TriggerMatch {
   explicit operator bool() const { return entry != nullptr; }
 };
 
-// On success `match` holds the group and entry; on failure both are null.
-bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record, const TriggerGroups& groups,
-                 TriggerMatch& match, bool excludeDgvp);
+// The first match among `groups`; both members null when there is none.
+TriggerMatch FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
+                         const TriggerGroups& groups, Dgvp dgvp);
 
-// Convenience: looks `code` up in `codeMap` and runs FindTrigger; no match when the map is null
-// or lacks the code.
+// Looks `code` up in `codeMap` and searches its groups; no match when the map is null or lacks
+// the code.
 TriggerMatch FindCodeTrigger(const QualifierLists& qualifiers, DataRecord& record,
-                             const CodeMap* codeMap, std::string_view code, bool excludeDgvp);
+                             const CodeMap* codeMap, std::string_view code, Dgvp dgvp);
 
-// Sets "GateTriggerField" to `field` and "GateTriggerPos" to `position` in decimal.
+// Sets "GateTriggerField" to `field`.
+void SetGateField(DataRecord& record, std::string_view field);
+// Sets "GateTriggerPos" to `position` in decimal.
+void SetGatePosition(DataRecord& record, std::size_t position);
+// Both: the value at `position` of item `field` is the one being tried.
 void SetGateItems(DataRecord& record, std::string_view field, std::size_t position);
 
 }  // namespace veltra

@@ -21,21 +21,6 @@ class ACCMethod : public ::testing::Test {
   }
 };
 
-TEST_F(ACCMethod, ConstantAnswersAndFieldLists) {
-  PrepareFixture("modes-acc");  // a second Initialise replaces the lists, it does not add to them
-  const IModeProcessor& acc = Mode("ACC");
-  EXPECT_STREQ(acc.Description(), "Adult Critical Care (ACC)");
-  EXPECT_EQ(acc.MaxEpisodes(), 1);
-  EXPECT_TRUE(acc.HideSpellOutput());
-  EXPECT_TRUE(acc.OutputSpellFields().empty());
-  EXPECT_TRUE(acc.InputSpellFields().empty());
-  EXPECT_EQ(acc.OutputEpisodeFields(), (FieldList{"HRG", "Calc_CC_Days", "Flag"}));
-  EXPECT_EQ(acc.InputEpisodeFields(),
-            (FieldList{"ACC_CCUF", "BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD", "DSD", "LSD",
-                       "CCL2D", "CCL3D", "CC_Start_Date", "CC_Discharge_Date"}));
-  EXPECT_EQ(acc.InitialiseProblem(), "");
-}
-
 TEST_F(ACCMethod, SpellWithoutEpisodesSucceeds) {
   ModeReply reply = Group(R"({"Group":"ACC","Spell":{}})");
   EXPECT_EQ(reply.text(), R"({"Success":true,"Episodes":[]})");

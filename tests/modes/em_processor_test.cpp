@@ -25,17 +25,6 @@ class EMMethod : public ::testing::Test {
   void SetUp() override { PrepareFixture("modes-em"); }
 };
 
-TEST_F(EMMethod, ConstantAnswersAndFieldLists) {
-  const IModeProcessor& em = Mode("EM");
-  EXPECT_STREQ(em.Description(), "Emergency Medicine (EM)");
-  EXPECT_EQ(em.MaxEpisodes(), 1);
-  EXPECT_TRUE(em.HideSpellOutput());
-  EXPECT_EQ(em.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(em.InputEpisodeFields(), (FieldList{"Age", "AEPatGroup", "Invest", "Treat"}));
-  EXPECT_TRUE(em.OutputSpellFields().empty());
-  EXPECT_TRUE(em.InputSpellFields().empty());
-}
-
 TEST_F(EMMethod, SpellWithoutEpisodesSucceeds) {
   EXPECT_EQ(Group(R"({"Group":"EM","Spell":{}})").text(), R"({"Success":true,"Episodes":[]})");
 }

@@ -98,10 +98,11 @@ TEST_F(NACProcessorTest, ConsultationHRGByFirstAttendanceAndX622OrX623) {
     Codes procedures;
     const char* expected;
   } cases[] = {
-      {"1", {}, "WF01B"},        {"2", {}, "WF01A"},        {"3", {}, "WF01D"},
-      {"4", {}, "WF01C"},        {"1", {"X622"}, "WF02B"},  {"2", {"X622"}, "WF02A"},
-      {"3", {"X623"}, "WF02D"},  {"4", {"X623"}, "WF02C"},  {"1", {"X624"}, "WF01B"},
-      {"3", {"A01", "X623"}, "AA01A"},
+      {"1", {}, "WF01B"},       {"2", {}, "WF01A"},
+      {"3", {}, "WF01D"},       {"4", {}, "WF01C"},
+      {"1", {"X622"}, "WF02B"}, {"2", {"X622"}, "WF02A"},
+      {"3", {"X623"}, "WF02D"}, {"4", {"X623"}, "WF02C"},
+      {"1", {"X624"}, "WF01B"}, {"3", {"A01", "X623"}, "AA01A"},
   };
   for (const Case& c : cases) {
     Outcome outcome(Attendance().With("FIRSTATT", c.firstAttendance).Procedures(c.procedures));
@@ -134,8 +135,8 @@ TEST_F(NACProcessorTest, RulesDecideInTheirOrder) {
       {"the only ranked X62 code", Attendance().Procedures({"X625"}), "WH25A", "P", "X625"},
       {"the best X62 code has no trigger: default",
        Attendance().With("MAINSPEF", "650").Procedures({"X625", "X626"}), "WF99G", "G", "X626"},
-      {"the best X62 code has no trigger: consultation",
-       Attendance().Procedures({"X625", "X626"}), "WF01B", "O", "X626"},
+      {"the best X62 code has no trigger: consultation", Attendance().Procedures({"X625", "X626"}),
+       "WF01B", "O", "X626"},
       {"default over the consultation HRG",
        Attendance().With("MAINSPEF", "650").Procedures({"X622"}), "WF99G", "G", "(absent)"},
   };
@@ -168,27 +169,39 @@ TEST_F(NACProcessorTest, UnbundledHRGsWithDayCounts) {
     Codes unbundled;
     const char* hrg;
   } cases[] = {
-      {"a consumed procedure leaves the consultation HRG", Attendance().Procedures({"X701"}),
-       {"SB01Z"}, "WF01B"},
-      {"the next procedure still groups", Attendance().Procedures({"X701", "A01"}), {"SB01Z"},
+      {"a consumed procedure leaves the consultation HRG",
+       Attendance().Procedures({"X701"}),
+       {"SB01Z"},
+       "WF01B"},
+      {"the next procedure still groups",
+       Attendance().Procedures({"X701", "A01"}),
+       {"SB01Z"},
        "AA01A"},
       {"lower case is upper-cased first", Attendance().Procedures({"x701"}), {"SB01Z"}, "WF01B"},
       {"UChem1 before UChem2", Attendance().Procedures({"X702"}), {"SB02Z"}, "WF01B"},
       {"URad before URadiot1", Attendance().Procedures({"X703"}), {"RA01Z"}, "WF01B"},
-      {"rehabilitation days", Attendance().With("REHABILITATIONDAYS", "4").Procedures({"U501"}),
-       {"VC01Z*4"}, "WF01B"},
-      {"rehabilitation days 0", Attendance().With("REHABILITATIONDAYS", "0").Procedures({"U501"}),
-       {"VC01Z*1"}, "WF01B"},
+      {"rehabilitation days",
+       Attendance().With("REHABILITATIONDAYS", "4").Procedures({"U501"}),
+       {"VC01Z*4"},
+       "WF01B"},
+      {"rehabilitation days 0",
+       Attendance().With("REHABILITATIONDAYS", "0").Procedures({"U501"}),
+       {"VC01Z*1"},
+       "WF01B"},
       {"rehabilitation days absent", Attendance().Procedures({"U501"}), {"VC01Z*1"}, "WF01B"},
       {"a combined code", Attendance().Procedures({"X711", "X712"}), {"XD01Z"}, "WF01B"},
-      {"SPC days", Attendance().With("TRETSPEF", "315").With("SPCDAYS", "5"), {"SD01A*5"},
-       "WF01B"},
-      {"SPC days 0", Attendance().With("TRETSPEF", "315").With("SPCDAYS", "0"), {"SD01A*1"},
+      {"SPC days", Attendance().With("TRETSPEF", "315").With("SPCDAYS", "5"), {"SD01A*5"}, "WF01B"},
+      {"SPC days 0",
+       Attendance().With("TRETSPEF", "315").With("SPCDAYS", "0"),
+       {"SD01A*1"},
        "WF01B"},
       {"procedures, then SPC, and no specialty stage",
        Attendance().With("TRETSPEF", "315").Procedures({"X701", "X702"}),
-       {"SB01Z", "SB02Z", "SD01A*1"}, "WF01B"},
-      {"SPC UZ99 adds nothing", Attendance().With("TRETSPEF", "300").With("SPCDAYS", "5"), {},
+       {"SB01Z", "SB02Z", "SD01A*1"},
+       "WF01B"},
+      {"SPC UZ99 adds nothing",
+       Attendance().With("TRETSPEF", "300").With("SPCDAYS", "5"),
+       {},
        "WF01B"},
   };
   for (const Case& c : cases) {
@@ -272,7 +285,7 @@ TEST(NACProcessor, NeverInitialisedRefusesEverySpell) {
   EXPECT_FALSE(spell.success);
   ASSERT_EQ(spell.errors.size(), 1u);
   EXPECT_EQ(spell.errors[0].field, "PLUGIN");
-  EXPECT_EQ(spell.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(spell.errors[0].code, ErrorCode::kMessage);
   EXPECT_EQ(spell.errors[0].text, "NAC Processor has not been initalised");
   EXPECT_EQ(spell.episodes[0].items.size(), 1u);
   EXPECT_TRUE(processor.OutputEpisodeFields().empty());

@@ -70,18 +70,6 @@ TEST(NCCWeightBand, FormThresholdsAndCopies) {
   for (const Case& c : cases) EXPECT_EQ(WeightBand(c.weight), c.band) << c.weight;
 }
 
-TEST_F(NCCMethod, ConstantAnswersAndFieldLists) {
-  const IModeProcessor& ncc = Mode("NCC");
-  EXPECT_STREQ(ncc.Description(), "Neonatal Critical Care (NCC)");
-  EXPECT_EQ(ncc.MaxEpisodes(), 250);
-  EXPECT_TRUE(ncc.HideSpellOutput());
-  EXPECT_EQ(ncc.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(ncc.InputEpisodeFields(), (FieldList{"CCDate", "DISDATE", "NCC_CCUF", "Age_days",
-                                                 "DISMETH", "GestLen", "PerWt", "CCAC"}));
-  EXPECT_TRUE(ncc.OutputSpellFields().empty());
-  EXPECT_TRUE(ncc.InputSpellFields().empty());
-}
-
 TEST_F(NCCMethod, SpellWithoutEpisodesSucceeds) {
   EXPECT_EQ(Group(R"({"Group":"NCC","Spell":{}})").text(), R"({"Success":true,"Episodes":[]})");
 }

@@ -19,10 +19,10 @@ using Texts = std::vector<std::string>;
 // One day of the period 1 to 30 April 2017, with valid unit function and discharge method.
 std::string Day(int dayOfMonth, const std::string& members) {
   const int dayOfApril = dayOfMonth % 30 + 1;
-  const std::string date = std::string("201704") + (dayOfApril < 10 ? "0" : "") +
-                           std::to_string(dayOfApril);
-  std::string day = R"({"CCDate":")" + date +
-                    R"(","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1")";
+  const std::string date =
+      std::string("201704") + (dayOfApril < 10 ? "0" : "") + std::to_string(dayOfApril);
+  std::string day =
+      R"({"CCDate":")" + date + R"(","DISDATE":"20170430","PCC_CCUF":"P1","DISMETH":"1")";
   if (!members.empty()) day += "," + members;
   return day + "}";
 }
@@ -44,18 +44,6 @@ class PCCMethod : public ::testing::Test {
  protected:
   void SetUp() override { PrepareFixture("modes-pcc"); }
 };
-
-TEST_F(PCCMethod, ConstantAnswersAndFieldLists) {
-  const IModeProcessor& pcc = Mode("PCC");
-  EXPECT_STREQ(pcc.Description(), "Paediatric Critical Care (PCC)");
-  EXPECT_EQ(pcc.MaxEpisodes(), 87);
-  EXPECT_TRUE(pcc.HideSpellOutput());
-  EXPECT_EQ(pcc.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(pcc.InputEpisodeFields(), (FieldList{"CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC",
-                                                 "Procedure", "Diagnosis"}));
-  EXPECT_TRUE(pcc.OutputSpellFields().empty());
-  EXPECT_TRUE(pcc.InputSpellFields().empty());
-}
 
 TEST_F(PCCMethod, SpellWithoutEpisodesSucceeds) {
   EXPECT_EQ(Group(R"({"Group":"PCC","Spell":{}})").text(), R"({"Success":true,"Episodes":[]})");

@@ -25,19 +25,6 @@ class RenalMethod : public ::testing::Test {
   void SetUp() override { PrepareFixture("modes-nrd"); }
 };
 
-TEST_F(RenalMethod, ConstantAnswersAndFieldLists) {
-  const IModeProcessor& renal = Mode("NRD");
-  EXPECT_STREQ(renal.Description(), "National Renal Dataset (NRD)");
-  EXPECT_EQ(renal.MaxEpisodes(), 1);
-  EXPECT_TRUE(renal.HideSpellOutput());
-  EXPECT_EQ(renal.OutputEpisodeFields(), (FieldList{"HRG"}));
-  EXPECT_EQ(renal.InputEpisodeFields(),
-            (FieldList{"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "Age"}));
-  EXPECT_TRUE(renal.OutputSpellFields().empty());
-  EXPECT_TRUE(renal.InputSpellFields().empty());
-  EXPECT_EQ(renal.InitialiseProblem(), "");
-}
-
 TEST_F(RenalMethod, SpellWithoutEpisodesIsNotSuccessful) {
   EXPECT_EQ(Group(R"({"Group":"NRD","Spell":{}})").text(), R"({"Success":false,"Episodes":[]})");
 }

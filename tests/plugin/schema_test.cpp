@@ -19,32 +19,20 @@ class FixedMode : public IModeProcessor {
  public:
   FixedMode(const char* name, int32_t maxEpisodes, bool hide, FieldList inputEpisode,
             FieldList outputSpell = {}, FieldList outputEpisode = {})
-      : name_(name),
-        maxEpisodes_(maxEpisodes),
-        hide_(hide),
-        inputEpisode_(std::move(inputEpisode)),
-        outputSpell_(std::move(outputSpell)),
-        outputEpisode_(std::move(outputEpisode)) {}
+      : IModeProcessor({.name = name,
+                        .description = "Method \"quoted\"",
+                        .maxEpisodes = maxEpisodes,
+                        .hideSpellOutput = hide,
+                        .inputEpisodeFields = std::move(inputEpisode),
+                        .outputSpellFields = std::move(outputSpell),
+                        .outputEpisodeFields = std::move(outputEpisode)}) {
+    Initialise(ReferenceData{});  // the field lists are published once initialised
+  }
 
-  const char* Name() const override { return name_; }
-  const char* Description() const override { return "Method \"quoted\""; }
-  bool Initialise(const ReferenceData&) override { return true; }
   bool Group(SpellRecord&) const override { return true; }
-  const FieldList& OutputSpellFields() const override { return outputSpell_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisode_; }
-  const FieldList& InputSpellFields() const override { return inputSpell_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisode_; }
-  int32_t MaxEpisodes() const override { return maxEpisodes_; }
-  bool HideSpellOutput() const override { return hide_; }
 
- private:
-  const char* name_;
-  int32_t maxEpisodes_;
-  bool hide_;
-  FieldList inputSpell_;
-  FieldList inputEpisode_;
-  FieldList outputSpell_;
-  FieldList outputEpisode_;
+ protected:
+  bool Build(ReferenceResolver&) override { return true; }
 };
 
 std::string Schema(const ModeRegistry& modes, uint64_t capacity, int32_t* result = nullptr) {

@@ -1,27 +1,15 @@
-// Records, the field type table, error entries and the shared text helpers.
+// Records and error entries.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
+#include <initializer_list>
+#include <string>
 
 #include "records/data_record.h"
 #include "records/error_entry.h"
-#include "records/field_types.h"
-#include "records/item_text.h"
 #include "records/spell_record.h"
 
 namespace veltra {
 namespace {
-
-TEST(FieldTypes, KnownNamesAndCase) {
-  EXPECT_EQ(FieldTypeOf("Diagnosis"), FieldType::kMulti);
-  EXPECT_EQ(FieldTypeOf("Age"), FieldType::kSingle);
-  EXPECT_EQ(FieldTypeOf("ADMIMETH"), FieldType::kSingle);
-  EXPECT_EQ(FieldTypeOf("SpellEpiDurValue"), FieldType::kSingle);
-  EXPECT_EQ(FieldTypeOf("BP"), FieldType::kMulti);
-  EXPECT_EQ(FieldTypeOf("Errors"), FieldType::kNotListed);
-  EXPECT_EQ(FieldTypeOf("diagnosis"), FieldType::kNotListed);
-}
 
 TEST(DataRecord, SubscriptCreatesLookupDoesNot) {
   DataRecord record;
@@ -49,62 +37,49 @@ TEST(SpellRecord, StartsReportingThroughItself) {
 
 TEST(ErrorEntry, ThreeForms) {
   ErrorEntry message = ErrorEntry::Message("PLUGIN", "broken");
-  EXPECT_EQ(message.code, 1);
+  EXPECT_EQ(message.code, ErrorCode::kMessage);
   EXPECT_EQ(message.text, "broken");
   EXPECT_EQ(message.index, "");
-  ErrorEntry value = ErrorEntry::Value("SEX", "9", error_code::kInvalid);
+  ErrorEntry value = ErrorEntry::Value("SEX", "9", ErrorCode::kInvalid);
   EXPECT_EQ(value.index, "");
   EXPECT_EQ(value.section, 0);
-  ErrorEntry indexed = ErrorEntry::Indexed("Diagnosis", "", 0, error_code::kBlank);
+  ErrorEntry indexed = ErrorEntry::Indexed("Diagnosis", "", 0, ErrorCode::kBlank);
   EXPECT_EQ(indexed.index, "0");
-  EXPECT_EQ(ErrorMessage(error_code::kUZ13), "UZ13 - ACC grouping error");
-  EXPECT_EQ(ErrorMessage(99), "");
+  EXPECT_EQ(ErrorMessage(ErrorCode::kUZ13), "UZ13 - ACC grouping error");
+  EXPECT_EQ(ErrorMessage(static_cast<ErrorCode>(99)), "");
   EXPECT_EQ(SectionName(0), "episode");
   EXPECT_EQ(SectionName(1), "spell");
 }
 
-TEST(ItemText, NumbersReadLikeAtoi) {
+// Each error text of the reference data names its catalogue code, and only when the caller reports
+// that code.
+TEST(ErrorEntry, ReportedErrorCodes) {
   struct Case {
     const char* text;
-    int32_t value;
-    bool parses;
+    std::initializer_list<ErrorCode> reported;
+    ErrorCode expected;
   };
   const Case cases[] = {
-      {"42", 42, true},        {"  -7x", -7, true},   {"+3", 3, true},
-      {"", 0, false},          {"abc", 0, false},     {"- 5", 0, false},
-      {"2147483647", std::numeric_limits<int32_t>::max(), true},
-      {"2147483648", std::numeric_limits<int32_t>::max(), false},
-      {"-2147483649", std::numeric_limits<int32_t>::min(), false},
-      {"99999999999999999999", std::numeric_limits<int32_t>::max(), false},
+      {"UZ05", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kUZ05},
+      {"UZ06", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kUZ06},
+      {"UZ07", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kNone},
+      {"UZ11", {ErrorCode::kUZ05, ErrorCode::kUZ06}, ErrorCode::kNone},
+      {"UZ21", {ErrorCode::kUZ11, ErrorCode::kUZ21}, ErrorCode::kUZ21},
+      {"UZ13", {ErrorCode::kUZ13}, ErrorCode::kUZ13},
+      {"uz13", {ErrorCode::kUZ13}, ErrorCode::kNone},
+      {"UZ13 ", {ErrorCode::kUZ13}, ErrorCode::kNone},
+      {"", {ErrorCode::kNone, ErrorCode::kBlank}, ErrorCode::kNone},
+      {"is blank", {ErrorCode::kBlank}, ErrorCode::kNone},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadInt(c.text), c.value) << c.text;
-    EXPECT_EQ(ParseLeadingInt(c.text).has_value(), c.parses) << c.text;
+    EXPECT_EQ(ReportedErrorCode(c.text, c.reported), c.expected) << c.text;
   }
-  EXPECT_EQ(WrapAdd(std::numeric_limits<int32_t>::max(), 1), std::numeric_limits<int32_t>::min());
-}
-
-TEST(ItemText, UpperCasingTouchesOnlyAsciiLetters) {
-  std::string text = "abz09\xe9-q";
-  UpperCaseAscii(text);
-  EXPECT_EQ(text, "ABZ09\xe9-Q");
-}
-
-TEST(ItemText, DatesAndDayDifferences) {
-  EXPECT_EQ(DayDifference("20170401", "20170401"), 0);
-  EXPECT_EQ(DayDifference("20170331", "20170401"), 1);
-  EXPECT_EQ(DayDifference("20160228", "20160301"), 2);
-  EXPECT_EQ(DayDifference("20170228", "20170301"), 1);
-  EXPECT_EQ(DayDifference("20170402", "20170401"), -1);
-  EXPECT_EQ(DayDifference("20170230", "20170401"), -1);
-  EXPECT_EQ(DayDifference("20170431", "20170501"), -1);
-  EXPECT_EQ(DayDifference("2017-04-01", "2017-04-05"), 0);
-  EXPECT_EQ(DayDifference("2017ab01", "20170401"), 0);
-  EXPECT_TRUE(IsValidDateText("20000229"));
-  EXPECT_FALSE(IsValidDateText("19000229"));
-  EXPECT_FALSE(IsValidDateText("15821231"));
-  EXPECT_FALSE(IsValidDateText("50000101"));
-  EXPECT_FALSE(IsValidDateText("2017041"));
+  for (ErrorCode code : {ErrorCode::kUZ01, ErrorCode::kUZ02, ErrorCode::kUZ03, ErrorCode::kUZ04,
+                         ErrorCode::kUZ05, ErrorCode::kUZ06, ErrorCode::kUZ11, ErrorCode::kUZ13,
+                         ErrorCode::kUZ14, ErrorCode::kUZ15, ErrorCode::kUZ21}) {
+    const std::string text(ErrorMessage(code).substr(0, 4));
+    EXPECT_EQ(ReportedErrorCode(text, {code}), code) << text;
+  }
 }
 
 }  // namespace

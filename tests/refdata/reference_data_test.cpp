@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "records/field_types.h"
 #include "refdata/cipher_files.h"
 #include "refdata/fixture_variants.h"
 #include "support/fixtures.h"
+#include "util/field_types.h"
 
 namespace veltra {
 namespace {

@@ -53,7 +53,8 @@ TEST_F(BurnLogicTest, BurnHrgAndTheUz15Error) {
     Refinements() = {};
     Refinements()["D1"] = StoreGroups(fixture.data, {{pass, {{"JA09Z", "", "", c.refineRules}}}});
     BurnLogic burns;
-    ASSERT_TRUE(burns.InitBurns(fixture.qualifiers, fixture.data));
+    ReferenceResolver resolver(fixture.data);
+    ASSERT_TRUE(burns.Build(fixture.qualifiers, resolver));
 
     DataRecord record;
     record.Array("Diagnosis") = {"T30"};
@@ -69,7 +70,7 @@ TEST_F(BurnLogicTest, BurnHrgAndTheUz15Error) {
       EXPECT_EQ(error.field, "Diagnosis");
       EXPECT_EQ(error.text, "");
       EXPECT_EQ(error.index, "");
-      EXPECT_EQ(error.code, error_code::kUZ15);
+      EXPECT_EQ(error.code, ErrorCode::kUZ15);
     }
     EXPECT_FALSE(record.HasItem("GateTriggerField")) << c.what;
   }
@@ -98,7 +99,8 @@ TEST_F(BurnLogicTest, InitNeedsEveryTable) {
         StoreGroups(data, {{pass, {{"JA01A", "", "", pass}}}});
     data.triggers[c.stage3][c.type3];
     BurnLogic burns;
-    EXPECT_EQ(burns.InitBurns(fixture.qualifiers, data), c.expected) << c.what;
+    ReferenceResolver resolver(data);
+    EXPECT_EQ(burns.Build(fixture.qualifiers, resolver), c.expected) << c.what;
     DataRecord record;
     burns.EvaluateBurn(record);
     EXPECT_EQ(record.HasItem("BurnHRG"), c.expected) << c.what;

@@ -23,7 +23,10 @@ std::vector<std::size_t> MarkedPositions(const boost::dynamic_bitset<>& marks) {
 
 class CodeDeleteLogicTest : public ::testing::Test {
  protected:
-  CodeDeleteLogicTest() { EXPECT_TRUE(deleter.InitCodeDeleteLogic(fixture.data)); }
+  CodeDeleteLogicTest() {
+    ReferenceResolver resolver(fixture.data);
+    EXPECT_TRUE(deleter.Build(resolver));
+  }
 
   static Rule ProcedureRule(RuleType type, const ListMap* list, int32_t first = 1,
                             int32_t last = 99, int16_t threshold = 0) {
@@ -159,7 +162,9 @@ TEST(CodeDeleteLogicInitTest, WithoutTheListsNothingIsDeleted) {
   ReferenceData data;
   data.lists["Approach"]["Y1"] = 1;
   CodeDeleteLogic deleter;
-  EXPECT_FALSE(deleter.InitCodeDeleteLogic(data));
+  ReferenceResolver withoutSite(data);
+  EXPECT_FALSE(deleter.Build(withoutSite));
+  EXPECT_EQ(withoutSite.problem(), "no \"Site\" list");
   EXPECT_FALSE(deleter.enabled());
   const TriggerEntry entry{"H", "", "", nullptr};
   TriggerGroup group{nullptr, {&entry, 1}};
@@ -168,7 +173,8 @@ TEST(CodeDeleteLogicInitTest, WithoutTheListsNothingIsDeleted) {
   EXPECT_EQ(procedures, ValuesOf({"P", "Y1"}));
 
   data.lists["Site"]["Z1"] = 1;
-  EXPECT_TRUE(deleter.InitCodeDeleteLogic(data));
+  ReferenceResolver resolver(data);
+  EXPECT_TRUE(deleter.Build(resolver));
   deleter.DeleteTriggeredCodes(0, {&group, &group.entries[0]}, procedures);
   EXPECT_EQ(procedures, ValuesOf({"", ""}));
 }

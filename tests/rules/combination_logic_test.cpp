@@ -17,8 +17,9 @@ using testing::ValuesOf;
 class CombinationLogicTest : public ::testing::Test {
  protected:
   CombinationLogicTest() {
-    EXPECT_TRUE(deleter.InitCodeDeleteLogic(fixture.data));
-    EXPECT_TRUE(combinations.InitCombinations(deleter, fixture.qualifiers, fixture.data));
+    ReferenceResolver resolver(fixture.data);
+    EXPECT_TRUE(deleter.Build(resolver));
+    EXPECT_TRUE(combinations.Build(deleter, fixture.qualifiers, resolver));
   }
 
   void Combine(const char* code,
@@ -105,7 +106,9 @@ TEST(CombinationLogicInitTest, WithoutTheListsNothingIsCombined) {
   bare.combinations = fixture.data.combinations;
   CodeDeleteLogic deleter;
   CombinationLogic combinations;
-  EXPECT_FALSE(combinations.InitCombinations(deleter, fixture.qualifiers, bare));
+  ReferenceResolver resolver(bare);
+  EXPECT_FALSE(combinations.Build(deleter, fixture.qualifiers, resolver));
+  EXPECT_EQ(resolver.problem(), "no \"Site\" list");
   DataRecord record = RecordWith("Procedure", {"A"});
   EXPECT_FALSE(combinations.ApplyCombinations(record));
   EXPECT_EQ(*record.FindArray("Procedure"), ValuesOf({"A"}));

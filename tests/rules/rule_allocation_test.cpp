@@ -38,10 +38,10 @@ TEST(RuleAllocationTest, EvaluationAllocatesNothing) {
       fixture.SetList("Codes", {{"A", 1}, {"B", 2}, {"C", 3}, {"Y1", 2}, {"Z2", 3}, {"Q", 1}});
   RuleSet rules;
   for (const char* item : {"Procedure", "Diagnosis"}) {
-    for (RuleType type : {RuleType::kDataItemInList, RuleType::kNestedDataItemInList,
-                          RuleType::kSumListValues, RuleType::kSumDistinctValues,
-                          RuleType::kAllDataItemInList, RuleType::kNextDataItemInList,
-                          RuleType::kRelDataItemInList, RuleType::kTrue}) {
+    for (RuleType type :
+         {RuleType::kDataItemInList, RuleType::kNestedDataItemInList, RuleType::kSumListValues,
+          RuleType::kSumDistinctValues, RuleType::kAllDataItemInList, RuleType::kNextDataItemInList,
+          RuleType::kRelDataItemInList, RuleType::kTrue}) {
       rules.push_back(RuleFixture::MakeRule(type, item, codes, 1, 99, 0));
     }
   }
@@ -56,13 +56,12 @@ TEST(RuleAllocationTest, EvaluationAllocatesNothing) {
   const TriggerGroups groups(&group, 1);
 
   int passed = 0;
-  TriggerMatch match;
   counting = true;
-  for (bool excludeDgvp : {false, true}) {
+  for (Dgvp dgvp : {Dgvp::kCounted, Dgvp::kPassedOver}) {
     for (const Rule& rule : rules) {
-      passed += EvaluateRule(fixture.qualifiers, record, rule, excludeDgvp) ? 1 : 0;
+      passed += EvaluateRule(fixture.qualifiers, record, rule, dgvp) ? 1 : 0;
     }
-    passed += FindTrigger(fixture.qualifiers, record, groups, match, excludeDgvp) ? 1 : 0;
+    passed += FindTrigger(fixture.qualifiers, record, groups, dgvp) ? 1 : 0;
   }
   counting = false;
   EXPECT_EQ(allocations, 0);

@@ -18,9 +18,11 @@ struct Case {
   const char* what;
   Rule rule;
   DataRecord record;
-  bool excludeDgvp;
+  bool excludeDgvp;  // Dgvp::kPassedOver
   bool expected;
 };
+
+Dgvp DgvpOf(bool excludeDgvp) { return excludeDgvp ? Dgvp::kPassedOver : Dgvp::kCounted; }
 
 DataRecord WithItems(DataRecord record,
                      std::initializer_list<std::pair<const char*, const char*>> items) {
@@ -33,7 +35,8 @@ class RuleEvaluatorTest : public ::testing::Test {
   void Run(std::vector<Case>& cases) {
     for (Case& c : cases) {
       RuleSet set{c.rule};
-      EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, c.record, &set, c.excludeDgvp), c.expected)
+      EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, c.record, &set, DgvpOf(c.excludeDgvp)),
+                c.expected)
           << c.what;
     }
   }
@@ -63,16 +66,18 @@ TEST_F(RuleEvaluatorTest, RuleSetIsTheAndOfItsRules) {
       {"NestedDGVPInList is false", {hit, nestedDgvp}, false},
   };
   for (SetCase& c : cases) {
-    EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, record, &c.set, false), c.expected) << c.what;
+    EXPECT_EQ(EvaluateRuleSet(fixture.qualifiers, record, &c.set, Dgvp::kCounted), c.expected)
+        << c.what;
   }
-  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, nullptr, false)) << "absent set";
+  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, nullptr, Dgvp::kCounted))
+      << "absent set";
 }
 
 TEST_F(RuleEvaluatorTest, EvaluationStopsAtTheFirstFalseRule) {
   DataRecord record = RecordWith("Procedure", {"A"});
   RuleSet set{RuleFixture::MakeRule(RuleType::kDataItemInList, "Procedure", nullptr),
               RuleFixture::MakeRule(RuleType::kNextDataItemInList, "Procedure", codes)};
-  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, &set, false));
+  EXPECT_FALSE(EvaluateRuleSet(fixture.qualifiers, record, &set, Dgvp::kCounted));
   EXPECT_FALSE(record.HasItem("GateTriggerField"));
 }
 
@@ -233,23 +238,23 @@ TEST_F(RuleEvaluatorTest, OnlyGateAndDominantItemsAreCreated) {
   const Rule absent = RuleFixture::MakeRule(RuleType::kDataItemInList, "SEX", codes);
 
   DataRecord record = RecordWith("Procedure", {"A"});
-  EvaluateRule(fixture.qualifiers, record, window, false);
-  EvaluateRule(fixture.qualifiers, record, absent, true);
+  EvaluateRule(fixture.qualifiers, record, window, Dgvp::kCounted);
+  EvaluateRule(fixture.qualifiers, record, absent, Dgvp::kPassedOver);
   EXPECT_TRUE(record.items.empty());
 
-  EvaluateRule(fixture.qualifiers, record, window, true);
+  EvaluateRule(fixture.qualifiers, record, window, Dgvp::kPassedOver);
   EXPECT_EQ(record.items.count("DGVP"), 1u);
 
   DataRecord nestedRecord = RecordWith("Procedure", {"A"});
-  EvaluateRule(fixture.qualifiers, nestedRecord, nested, true);
+  EvaluateRule(fixture.qualifiers, nestedRecord, nested, Dgvp::kPassedOver);
   EXPECT_EQ(nestedRecord.items.count("DGVP"), 1u);
 
   DataRecord gateRecord = RecordWith("Procedure", {"A"});
-  EvaluateRule(fixture.qualifiers, gateRecord, next, false);
+  EvaluateRule(fixture.qualifiers, gateRecord, next, Dgvp::kCounted);
   EXPECT_EQ(gateRecord.items.count("GateTriggerField"), 1u);
   EXPECT_EQ(gateRecord.items.count("GateTriggerPos"), 0u) << "field did not match";
   gateRecord.SetItem("GateTriggerField", "Procedure");
-  EvaluateRule(fixture.qualifiers, gateRecord, next, false);
+  EvaluateRule(fixture.qualifiers, gateRecord, next, Dgvp::kCounted);
   EXPECT_EQ(gateRecord.ItemText("GateTriggerPos"), "");
   EXPECT_EQ(gateRecord.arrays.size(), 1u);
 }

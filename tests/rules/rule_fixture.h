@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "records/data_record.h"
-#include "records/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
 #include "rules/rule_evaluator.h"
+#include "util/field_types.h"
 
 namespace veltra::testing {
 
@@ -24,7 +24,8 @@ struct RuleFixture {
   RuleFixture() {
     SetList("Approach", {{"Y1", 2}, {"Y2", 2}});
     SetList("Site", {{"Z1", 2}, {"Z2", 3}, {"Z3", 3}});
-    InitQualifierLists(qualifiers, data);
+    ReferenceResolver resolver(data);
+    qualifiers.Build(resolver);
   }
 
   const ListMap* SetList(const std::string& name,

@@ -62,11 +62,9 @@ TEST_F(TriggerSearchTest, FirstPassingGroupAndEntryWin) {
   };
   for (Case& c : cases) {
     DataRecord record = RecordWith("Diagnosis", {"A"});
-    const TriggerGroup stale;
-    const TriggerEntry staleEntry;
-    TriggerMatch match{&stale, &staleEntry};
     const TriggerGroups groups = StoreGroups(fixture.data, c.groups);
-    const bool found = FindTrigger(fixture.qualifiers, record, groups, match, false);
+    const TriggerMatch match = FindTrigger(fixture.qualifiers, record, groups, Dgvp::kCounted);
+    const bool found = static_cast<bool>(match);
     ASSERT_EQ(found, c.expected != nullptr) << c.what;
     if (found) {
       EXPECT_EQ(match.entry->hrg, c.expected) << c.what;
@@ -95,8 +93,7 @@ TEST_F(TriggerSearchTest, RuleSetsAreEvaluatedOnlyWhenReached) {
   };
   for (Case& c : cases) {
     DataRecord record = RecordWith("Diagnosis", {"A"});
-    TriggerMatch match;
-    FindTrigger(fixture.qualifiers, record, StoreGroups(fixture.data, c.groups), match, false);
+    FindTrigger(fixture.qualifiers, record, StoreGroups(fixture.data, c.groups), Dgvp::kCounted);
     EXPECT_EQ(record.HasItem("GateTriggerField"), c.evaluated) << c.what;
   }
 }
@@ -111,30 +108,52 @@ TEST_F(TriggerSearchTest, GateItemsReachTheRules) {
   SetGateItems(record, "Procedure", 1);
   EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");
   EXPECT_EQ(record.ItemText("GateTriggerPos"), "1");
-  TriggerMatch match = FindCodeTrigger(fixture.qualifiers, record, &codeMap, "P", false);
+  TriggerMatch match = FindCodeTrigger(fixture.qualifiers, record, &codeMap, "P", Dgvp::kCounted);
   ASSERT_TRUE(match);
   EXPECT_EQ(match.entry->hrg, "HRG1");
 
   SetGateItems(record, "Procedure", 0);
-  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, &codeMap, "P", false));
-  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, &codeMap, "Q", false));
-  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, nullptr, "P", false));
+  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, &codeMap, "P", Dgvp::kCounted));
+  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, &codeMap, "Q", Dgvp::kCounted));
+  EXPECT_FALSE(FindCodeTrigger(fixture.qualifiers, record, nullptr, "P", Dgvp::kCounted));
 }
 
-TEST(QualifierListsTest, InitResolvesApproachThenSite) {
+TEST(GateItems, FieldAndPositionAreWrittenSeparatelyOrTogether) {
+  DataRecord record;
+  SetGateField(record, "Procedure");
+  EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");
+  EXPECT_FALSE(record.HasItem("GateTriggerPos"));
+  for (std::size_t position : {std::size_t{0}, std::size_t{7}, std::size_t{1234567}}) {
+    SetGatePosition(record, position);
+    EXPECT_EQ(record.ItemText("GateTriggerPos"), std::to_string(position));
+  }
+  SetGateItems(record, "Diagnosis", 0);
+  EXPECT_EQ(record.ItemText("GateTriggerField"), "Diagnosis");
+  EXPECT_EQ(record.ItemText("GateTriggerPos"), "0");
+}
+
+TEST(QualifierListsTest, BuildResolvesApproachThenSite) {
   ReferenceData data;
   QualifierLists qualifiers;
-  EXPECT_FALSE(InitQualifierLists(qualifiers, data));
+  ReferenceResolver bare(data);
+  EXPECT_FALSE(qualifiers.Build(bare));
   EXPECT_TRUE(qualifiers.lists.empty());
+  EXPECT_EQ(bare.problem(), "no \"Approach\" list");
 
   data.lists["Approach"]["Y1"] = 1;
-  EXPECT_FALSE(InitQualifierLists(qualifiers, data)) << "no Site list";
+  ReferenceResolver approachOnly(data);
+  EXPECT_FALSE(qualifiers.Build(approachOnly)) << "no Site list";
   ASSERT_EQ(qualifiers.lists.size(), 1u);
   EXPECT_EQ(qualifiers.lists[0], data.FindList("Approach"));
+  EXPECT_EQ(approachOnly.problem(), "no \"Site\" list");
 
   data.lists["Site"]["Z1"] = 1;
   QualifierLists complete;
-  EXPECT_TRUE(InitQualifierLists(complete, data));
+  ReferenceResolver resolver(data);
+  EXPECT_TRUE(complete.Build(resolver));
+  EXPECT_TRUE(qualifiers.Build(resolver)) << "a second Build starts afresh";
+  EXPECT_EQ(qualifiers.lists.size(), 2u);
+  EXPECT_EQ(resolver.problem(), "");
   ASSERT_EQ(complete.lists.size(), 2u);
   EXPECT_EQ(complete.lists[1], data.FindList("Site"));
   EXPECT_TRUE(complete.IsQualifier("Y1"));

@@ -109,7 +109,7 @@ BatchLayout BuildLayout(const CsvRow& header, const MethodSchema& schema,
   layout.cellCount = header.size();
   std::map<std::string, std::size_t> itemIndex;                     // item name -> items position
   std::map<std::string, std::map<unsigned, std::size_t>> numbered;  // item -> number -> column
-  auto carry = [&](std::size_t column, std::string why) {
+  auto carry = [&](std::size_t column, const std::string& why) {
     layout.carried.push_back(column);
     if (!why.empty()) notes.push_back("column " + Quoted(header[column]) + " " + why);
     if (!why.empty()) notes.back() += kStrictNote;

@@ -16,14 +16,12 @@
 
 #include "cli/commands.h"
 #include "refdata/blowfish_cipher.h"
-#include "refdata/reference_data.h"
 #include "refdata/reference_data_key.h"
+#include "refdata/reference_files.h"
 
 namespace veltra::tool {
 namespace {
 namespace fs = std::filesystem;
-
-constexpr std::string_view kEncSuffix = ".csv.enc";
 
 struct RefdataOptions {
   std::string source;
@@ -36,9 +34,8 @@ enum class Direction { kEncipher, kDecipher };
 // The seven table names without their ".csv.enc" ending, in loading order.
 std::vector<std::string> TableNames() {
   std::vector<std::string> names;
-  for (std::string_view file : {kValidationListsFile, kListsFile, kRuleDefsFile, kTriggersFile,
-                                kCombinationFile, kCodeFile, kTrimpointFile}) {
-    names.emplace_back(file.substr(0, file.size() - kEncSuffix.size()));
+  for (std::string_view file : kReferenceFiles) {
+    names.emplace_back(file.substr(0, file.size() - kEncipheredSuffix.size()));
   }
   return names;
 }
@@ -126,7 +123,7 @@ bool CheckPaths(const std::string& command, const RefdataOptions& options,
 int RunRefdata(Direction direction, const RefdataOptions& options) {
   const std::string command = direction == Direction::kEncipher ? "encrypt" : "decrypt";
   const std::string plainEnding = ".csv";
-  const std::string cipherEnding = std::string(kEncSuffix);
+  const std::string cipherEnding = std::string(kEncipheredSuffix);
   const std::string& inputEnding = direction == Direction::kEncipher ? plainEnding : cipherEnding;
   const std::string& outputEnding = direction == Direction::kEncipher ? cipherEnding : plainEnding;
   std::vector<fs::path> inputs;

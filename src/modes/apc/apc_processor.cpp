@@ -5,53 +5,30 @@
 
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
-// One check of the episode validator: the item, its validation list and its repairs.
-struct EpisodeCheck {
-  std::string_view item;
-  std::string_view list;
-  bool blankAllowed;
-  std::string_view defaultValue;
-  std::string_view flagItem;
+constexpr ItemCheck kEpisodeChecks[] = {
+    {.field = "Age", .list = "Age", .defaultValue = "0"},
+    {.field = "SEX", .list = "SEX"},
+    {.field = "ADMISORC", .list = "ADMISORC"},
+    {.field = "ADMIMETH", .list = "ADMIMETH"},
+    {.field = "DISDEST", .list = "DISDEST"},
+    {.field = "DISMETH", .list = "DISMETH"},
+    {.field = "MAINSPEF", .list = "MAINSPEF"},
+    {.field = "TRETSPEF", .list = "TRETSPEF"},
+    {.field = "NEOCARE", .list = "NEOCARE", .blankAllowed = true},
+    {.field = "Diagnosis", .list = "ICD", .blankAllowed = true},
+    {.field = "Procedure", .list = "OPCS", .blankAllowed = true},
+    {.field = "EpiDur", .list = "EpiDur", .defaultValue = "0", .flagItem = "EpiDurV"},
+    {.field = "CLASSPAT", .list = "CLASSPAT"},
+    {.field = "CRITICALCAREDAYS", .list = "EpiDur", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "REHABILITATIONDAYS", .list = "EpiDur", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "SPCDAYS", .list = "EpiDur", .blankAllowed = true, .defaultValue = "0"},
+    {.field = "Id", .list = "EPIORDER", .blankAllowed = true},
 };
-
-constexpr EpisodeCheck kEpisodeChecks[] = {
-    {"Age", "Age", false, "0", ""},
-    {"SEX", "SEX", false, "", ""},
-    {"ADMISORC", "ADMISORC", false, "", ""},
-    {"ADMIMETH", "ADMIMETH", false, "", ""},
-    {"DISDEST", "DISDEST", false, "", ""},
-    {"DISMETH", "DISMETH", false, "", ""},
-    {"MAINSPEF", "MAINSPEF", false, "", ""},
-    {"TRETSPEF", "TRETSPEF", false, "", ""},
-    {"NEOCARE", "NEOCARE", true, "", ""},
-    {"Diagnosis", "ICD", true, "", ""},
-    {"Procedure", "OPCS", true, "", ""},
-    {"EpiDur", "EpiDur", false, "0", "EpiDurV"},
-    {"CLASSPAT", "CLASSPAT", false, "", ""},
-    {"CRITICALCAREDAYS", "EpiDur", true, "0", ""},
-    {"REHABILITATIONDAYS", "EpiDur", true, "0", ""},
-    {"SPCDAYS", "EpiDur", true, "0", ""},
-    {"Id", "EPIORDER", true, "", ""},
-};
-
-const FieldList kOutputSpellFields = {
-    "HRG", "GroupingMethodFlag", "DGVP", "PDiag", "SDiag", "EpiCount", "EpiDur",
-    "SpellReportingEpiDur", "SpellTrimpoint", "SpellExcessBeddays", "CRITICALCAREDAYS", "PBC",
-    "UnbundledHRG", "SpellSSC", "BP"};
-const FieldList kOutputEpisodeFields = {
-    "HRG", "GroupingMethodFlag", "DGVP", "PBC", "EpiDur", "ReportingEpiDur", "Trimpoint",
-    "ExcessBeddays", "SpellReportFlag", "UnbundledHRG", "SSC"};
-const FieldList kInputEpisodeFields = {
-    "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH", "EpiDur", "MAINSPEF",
-    "NEOCARE", "TRETSPEF", "Diagnosis", "Procedure", "CRITICALCAREDAYS", "REHABILITATIONDAYS",
-    "SPCDAYS"};
-
-constexpr std::string_view kErrorHRG = "UZ01Z";
 
 // "ProcedureOld" keeps the procedures as they stood before any grouping step changed them.
 void KeepOriginalProcedures(DataRecord& episode) {
@@ -86,6 +63,24 @@ void DeriveNetDuration(DataRecord& episode) {
 
 }  // namespace
 
+APCProcessor::APCProcessor()
+    : IModeProcessor(
+          {.name = "APC",
+           .description = "Admitted Patient Care (APC)",
+           .maxEpisodes = 87,
+           .hideSpellOutput = false,
+           .inputEpisodeFields = {"Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST",
+                                  "DISMETH", "EpiDur", "MAINSPEF", "NEOCARE", "TRETSPEF",
+                                  "Diagnosis", "Procedure", "CRITICALCAREDAYS",
+                                  "REHABILITATIONDAYS", "SPCDAYS"},
+           .outputSpellFields = {"HRG", "GroupingMethodFlag", "DGVP", "PDiag", "SDiag", "EpiCount",
+                                 "EpiDur", "SpellReportingEpiDur", "SpellTrimpoint",
+                                 "SpellExcessBeddays", "CRITICALCAREDAYS", "PBC", "UnbundledHRG",
+                                 "SpellSSC", "BP"},
+           .outputEpisodeFields = {"HRG", "GroupingMethodFlag", "DGVP", "PBC", "EpiDur",
+                                   "ReportingEpiDur", "Trimpoint", "ExcessBeddays",
+                                   "SpellReportFlag", "UnbundledHRG", "SSC"}}) {}
+
 void APCProcessor::ResetComponents() {
   validator_.reset();
   consistencyChecker_.reset();
@@ -101,80 +96,35 @@ void APCProcessor::ResetComponents() {
   diagnosisGrouper_ = DiagnosisGrouper{};
   episodePbcGrouper_ = PBCGrouper{};
   spellGrouper_ = SpellGrouper{};
-  referenceData_ = nullptr;
   spellPbcGrouper_ = PBCGrouper{};
   trimpointCalculator_ = TrimpointCalculator{};
-  outputSpellFields_.clear();
-  outputEpisodeFields_.clear();
-  inputSpellFields_.clear();
-  inputEpisodeFields_.clear();
 }
 
 void APCProcessor::CreateValidation(const ReferenceData& referenceData) {
   // A validation list missing from the reference data leaves its check out.
   validator_ = std::make_unique<EpisodeValidator>(referenceData.validationLists);
-  for (const EpisodeCheck& check : kEpisodeChecks) {
-    validator_->AddCheck(check.item, check.list, check.blankAllowed, check.defaultValue, "",
-                         check.flagItem);
-  }
+  validator_->AddChecks(kEpisodeChecks);
   consistencyChecker_ = std::make_unique<SpellConsistencyChecker>(
       std::vector<std::string>{"SEX", "CLASSPAT", "ADMIMETH", "ADMISORC"});
 }
 
-bool APCProcessor::Initialise(const ReferenceData& referenceData) {
-  ClearInitialiseProblem();
+bool APCProcessor::Build(ReferenceResolver& resolver) {
   ResetComponents();
-  CreateValidation(referenceData);
-  if (!InitQualifierLists(qualifiers_, referenceData)) {
-    return InitialiseFailed("the qualifier list \"Approach\" or \"Site\" is missing");
-  }
-  if (!codeDeleteLogic_.InitCodeDeleteLogic(referenceData)) {
-    return InitialiseFailed("code deletion: the list \"Approach\" or \"Site\" is missing");
-  }
-  if (!combinationLogic_.InitCombinations(codeDeleteLogic_, qualifiers_, referenceData)) {
-    return InitialiseFailed("combinations: a list or table they need is missing");
-  }
-  if (!unbundledGrouper_.Build(qualifiers_, codeDeleteLogic_, referenceData)) {
-    return InitialiseFailed("unbundled HRGs: a stage or its code type is missing");
-  }
-  if (!spcGrouper_.Build(qualifiers_, codeDeleteLogic_, referenceData)) {
-    return InitialiseFailed(
-        "SPC HRGs: stage \"USPC1\"/\"TRETSPEF\" or \"USPC3\"/\"SPC\" is missing");
-  }
-  if (!burnLogic_.InitBurns(qualifiers_, referenceData)) {
-    return InitialiseFailed("burns: \"Core7\"/\"Default\"/\"0\" or \"Core3\"/\"HRG6\" is missing");
-  }
-  if (!multipleTraumaGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed(
-        "multiple trauma: \"Core4\"/\"ICD\", \"Core4\"/\"OPCS\" or the list \"MTPH\" is missing");
-  }
-  if (!procedureGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("procedures: \"Core1\"/\"OPCS\" or the list \"ProcHier\" is missing");
-  }
-  if (!exceptionGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("global exceptions: \"Core5\"/\"Default\"/\"0\" is missing");
-  }
-  if (!diagnosisGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("diagnoses: \"Core1\"/\"ICD\" is missing");
-  }
-  if (!episodePbcGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("episode PBC: \"PBC1\"/\"ICD\" is missing");
-  }
-  if (!spellGrouper_.Build(referenceData)) {
-    return InitialiseFailed("spells: the list \"ProcHier\", \"DiagHier\" or \"PNCO\" is missing");
-  }
-  referenceData_ = &referenceData;
-  if (!spellPbcGrouper_.Build(qualifiers_, referenceData)) {
-    return InitialiseFailed("spell PBC: \"PBC1\"/\"ICD\" is missing");
-  }
-  if (!trimpointCalculator_.Build(referenceData)) {
-    return InitialiseFailed("trimpoints: the trimpoint table is missing");
-  }
-  outputSpellFields_ = kOutputSpellFields;
-  outputEpisodeFields_ = kOutputEpisodeFields;
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = kInputEpisodeFields;
-  return true;
+  CreateValidation(resolver.data());
+  if (!qualifiers_.Build(resolver)) return false;
+  if (!codeDeleteLogic_.Build(resolver)) return false;
+  if (!combinationLogic_.Build(codeDeleteLogic_, qualifiers_, resolver)) return false;
+  if (!unbundledGrouper_.Build(qualifiers_, codeDeleteLogic_, resolver)) return false;
+  if (!spcGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!burnLogic_.Build(qualifiers_, resolver)) return false;
+  if (!multipleTraumaGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!procedureGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!exceptionGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!diagnosisGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!episodePbcGrouper_.Build(qualifiers_, resolver)) return false;
+  if (!spellGrouper_.Build(resolver)) return false;
+  if (!spellPbcGrouper_.Build(qualifiers_, resolver)) return false;
+  return trimpointCalculator_.Build(resolver);
 }
 
 bool APCProcessor::Group(SpellRecord& spell) const {
@@ -198,7 +148,7 @@ bool APCProcessor::GroupEpisode(DataRecord& episode) const {
   const bool unbundled = RunEpisodeChain(episode);
   episode.success = prepared && unbundled && episode.errors.empty();
   if (!episode.success) {
-    episode.SetItem("HRG", kErrorHRG);
+    episode.SetItem("HRG", kErrorHrg);
     episode.SetItem("GroupingMethodFlag", "U");
   }
   trimpointCalculator_.Apply(episode, false);
@@ -210,14 +160,14 @@ bool APCProcessor::PrepareEpisode(DataRecord& episode) const {
   bool prepared = true;
   const std::string* id = episode.FindItem("Id");
   if (id == nullptr || id->empty()) {
-    episode.AddError(ErrorEntry::Value("Id", "", error_code::kBlank));
+    episode.AddError(ErrorEntry::Value("Id", "", ErrorCode::kBlank));
     prepared = false;
   }
   Values& diagnoses = episode.Array("Diagnosis");
   if (!diagnoses.empty() && !diagnoses.front().empty()) {
     UpperCaseAscii(diagnoses);
   } else {
-    episode.AddError(ErrorEntry::Indexed("Diagnosis", "", 0, error_code::kBlank));
+    episode.AddError(ErrorEntry::Indexed("Diagnosis", "", 0, ErrorCode::kBlank));
     prepared = false;
   }
   UpperCaseAscii(episode.Array("Procedure"));

@@ -15,13 +15,13 @@
 #include "modes/apc/exception_grouper.h"
 #include "modes/apc/multiple_trauma_grouper.h"
 #include "modes/apc/pbc_grouper.h"
-#include "modes/apc/procedure_grouper.h"
 #include "modes/apc/spc_grouper.h"
 #include "modes/apc/spell_consistency_checker.h"
 #include "modes/apc/spell_grouper.h"
 #include "modes/apc/trimpoint_calculator.h"
 #include "modes/apc/unbundled_grouper.h"
 #include "modes/mode_processor.h"
+#include "modes/procedure_grouper.h"
 #include "rules/burn_logic.h"
 #include "rules/code_delete_logic.h"
 #include "rules/combination_logic.h"
@@ -32,19 +32,14 @@ namespace veltra {
 
 class APCProcessor : public IModeProcessor {
  public:
-  const char* Name() const override { return "APC"; }
-  const char* Description() const override { return "Admitted Patient Care (APC)"; }
-  // Builds every component from scratch, in order; false (naming what is missing) at the first
-  // component that cannot find its reference data. Components after it stay unbuilt.
-  bool Initialise(const ReferenceData& referenceData) override;
+  APCProcessor();
   // Always true.
   bool Group(SpellRecord& spell) const override;
-  const FieldList& OutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& OutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& InputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& InputEpisodeFields() const override { return inputEpisodeFields_; }
-  int32_t MaxEpisodes() const override { return 87; }
-  bool HideSpellOutput() const override { return false; }
+
+ protected:
+  // Builds every component from scratch, in order; false at the first component that cannot find
+  // its reference data. Components after it stay unbuilt.
+  bool Build(ReferenceResolver& resolver) override;
 
  private:
   void ResetComponents();
@@ -78,14 +73,8 @@ class APCProcessor : public IModeProcessor {
   DiagnosisGrouper diagnosisGrouper_;
   PBCGrouper episodePbcGrouper_;
   SpellGrouper spellGrouper_;
-  const ReferenceData* referenceData_ = nullptr;
   PBCGrouper spellPbcGrouper_;
   TrimpointCalculator trimpointCalculator_;
-
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace veltra

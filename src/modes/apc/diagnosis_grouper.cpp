@@ -8,22 +8,17 @@
 namespace veltra {
 namespace {
 
-// The catalogue code of a diagnosis error group; kNone for a code that is not reported.
-int32_t DiagnosisErrorCode(std::string_view errorCode) {
-  if (errorCode == "UZ01") return error_code::kUZ01;
-  if (errorCode == "UZ02") return error_code::kUZ02;
-  if (errorCode == "UZ03") return error_code::kUZ03;
-  if (errorCode == "UZ04") return error_code::kUZ04;
-  if (errorCode == "UZ15") return error_code::kUZ15;
-  return error_code::kNone;
+// The error groups of a primary diagnosis that become errors on the record.
+ErrorCode DiagnosisErrorCode(std::string_view errorCode) {
+  return ReportedErrorCode(errorCode, {ErrorCode::kUZ01, ErrorCode::kUZ02, ErrorCode::kUZ03,
+                                       ErrorCode::kUZ04, ErrorCode::kUZ15});
 }
 
 }  // namespace
 
-bool DiagnosisGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool DiagnosisGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  diagnosisTriggers_ = referenceData.FindCodeMap("Core1", "ICD");
+  diagnosisTriggers_ = resolver.Codes("Core1", "ICD");
   return diagnosisTriggers_ != nullptr;
 }
 
@@ -35,7 +30,7 @@ bool DiagnosisGrouper::Apply(DataRecord& record) const {
 
   SetGateItems(record, "Diagnosis", 0);
   const TriggerMatch match =
-      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, primary, false);
+      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, primary, Dgvp::kCounted);
   if (!match) return true;
 
   const TriggerEntry& entry = *match.entry;
@@ -43,8 +38,8 @@ bool DiagnosisGrouper::Apply(DataRecord& record) const {
   if (!entry.hrg.starts_with('U')) return true;
 
   record.SetItem("HRG_ERROR", entry.errorCode);
-  const int32_t code = DiagnosisErrorCode(entry.errorCode);
-  if (code != error_code::kNone) record.AddError(ErrorEntry::Indexed("Diagnosis", primary, 0, code));
+  const ErrorCode code = DiagnosisErrorCode(entry.errorCode);
+  if (code != ErrorCode::kNone) record.AddError(ErrorEntry::Indexed("Diagnosis", primary, 0, code));
   return true;
 }
 

@@ -4,17 +4,16 @@
 
 namespace veltra {
 
-bool ExceptionGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool ExceptionGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  exceptionTriggers_ = referenceData.FindTriggerGroups("Core5", "Default", "0");
+  exceptionTriggers_ = resolver.Triggers("Core5", "Default", "0");
   return exceptionTriggers_ != nullptr;
 }
 
 bool ExceptionGrouper::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || exceptionTriggers_ == nullptr) return false;
-  TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
+  const TriggerMatch match = FindTrigger(*qualifiers_, record, *exceptionTriggers_, Dgvp::kCounted);
+  if (!match) return true;
   const std::string_view hrg = match.entry->hrg;
   if (hrg.starts_with('U')) {
     record.AddError(ErrorEntry::Message("EPISODE", "Global exception grouped to chaper U"));

@@ -7,6 +7,7 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/qualifier_lists.h"
 
 namespace veltra {
@@ -15,7 +16,7 @@ class ExceptionGrouper {
  public:
   // Keeps references to `qualifiers` (which must outlive the grouper) and to the trigger groups of
   // "Core5"/"Default"/"0"; false when they are missing.
-  bool Build(const QualifierLists& qualifiers, const ReferenceData& referenceData);
+  bool Build(const QualifierLists& qualifiers, ReferenceResolver& resolver);
 
   // False when unbuilt; true otherwise.
   bool Apply(DataRecord& record) const;

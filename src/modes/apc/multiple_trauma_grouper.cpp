@@ -9,17 +9,16 @@
 
 namespace veltra {
 
-bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers,
-                                  const ReferenceData& referenceData) {
+bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = nullptr;
   procedureTriggers_ = nullptr;
   traumaHierarchy_ = nullptr;
-  const CodeMap* diagnosisTriggers = referenceData.FindCodeMap("Core4", "ICD");
+  const CodeMap* diagnosisTriggers = resolver.Codes("Core4", "ICD");
   if (diagnosisTriggers == nullptr) return false;
-  const CodeMap* procedureTriggers = referenceData.FindCodeMap("Core4", "OPCS");
+  const CodeMap* procedureTriggers = resolver.Codes("Core4", "OPCS");
   if (procedureTriggers == nullptr) return false;
-  const ListMap* traumaHierarchy = referenceData.FindList("MTPH");
+  const ListMap* traumaHierarchy = resolver.List("MTPH");
   if (traumaHierarchy == nullptr) return false;
   diagnosisTriggers_ = diagnosisTriggers;
   procedureTriggers_ = procedureTriggers;
@@ -35,22 +34,22 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
   // A trauma HRG needs a qualifying primary diagnosis.
   SetGateItems(record, "Diagnosis", 0);
   const TriggerMatch diagnosisMatch =
-      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), false);
+      FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), Dgvp::kCounted);
   if (!diagnosisMatch) return true;
   record.SetItem("TraumaHRG", diagnosisMatch.entry->hrg);
 
   // The procedure ranked highest in "MTPH" may refine it; ties keep the earlier procedure.
   const Values& procedures = record.Array("Procedure");
   if (procedures.empty()) return true;
-  const std::optional<std::size_t> found = FindDominantCode(procedures, traumaHierarchy_, -1);
+  const std::optional<DominantCode> found = FindDominantCode(procedures, traumaHierarchy_, -1);
   if (!found) return true;
-  const std::size_t dominant = *found;
+  const std::size_t dominant = found->position;
   const std::string& procedure = procedures[dominant];
   record.SetItem("DomTraumaProcedure", procedure);
 
   SetGateItems(record, "Procedure", dominant);
   const TriggerMatch procedureMatch =
-      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, false);
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kCounted);
   if (procedureMatch) record.SetItem("TraumaHRG", procedureMatch.entry->hrg);
   return true;
 }

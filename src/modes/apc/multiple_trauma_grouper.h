@@ -7,6 +7,7 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/qualifier_lists.h"
 
 namespace veltra {
@@ -15,7 +16,7 @@ class MultipleTraumaGrouper {
  public:
   // Keeps references to `qualifiers` (which must outlive the grouper), the "Core4"/"ICD" and
   // "Core4"/"OPCS" code maps and the "MTPH" list; false as soon as one is missing.
-  bool Build(const QualifierLists& qualifiers, const ReferenceData& referenceData);
+  bool Build(const QualifierLists& qualifiers, ReferenceResolver& resolver);
 
   // False when unbuilt or when the record has no diagnosis; true otherwise.
   bool Apply(DataRecord& record) const;

@@ -11,9 +11,9 @@ constexpr std::string_view kUngroupedPBC = "PBC02U1";
 
 }  // namespace
 
-bool PBCGrouper::Build(const QualifierLists& qualifiers, const ReferenceData& referenceData) {
+bool PBCGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  pbcTriggers_ = referenceData.FindCodeMap("PBC1", "ICD");
+  pbcTriggers_ = resolver.Codes("PBC1", "ICD");
   return pbcTriggers_ != nullptr;
 }
 
@@ -40,7 +40,8 @@ bool PBCGrouper::AssignFrom(DataRecord& record, std::string_view diagnosis) cons
     record.InsertItem("PBC", kUngroupedPBC);
     return false;
   }
-  const TriggerMatch match = FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, false);
+  const TriggerMatch match =
+      FindCodeTrigger(*qualifiers_, record, pbcTriggers_, diagnosis, Dgvp::kCounted);
   if (match) {
     record.InsertItem("PBC", "PBC" + std::string(match.entry->hrg));
   } else {

@@ -9,6 +9,7 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/qualifier_lists.h"
 
 namespace veltra {
@@ -17,7 +18,7 @@ class PBCGrouper {
  public:
   // Keeps references to `qualifiers` (which must outlive the grouper) and to the "PBC1"/"ICD" code
   // map; false when the code map is missing.
-  bool Build(const QualifierLists& qualifiers, const ReferenceData& referenceData);
+  bool Build(const QualifierLists& qualifiers, ReferenceResolver& resolver);
 
   // Episode form, from the first value of "Diagnosis". False when unbuilt or without diagnoses.
   bool ApplyEpisode(DataRecord& record) const;

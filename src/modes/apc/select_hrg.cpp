@@ -44,7 +44,7 @@ bool SelectHRG(DataRecord& record) {
   }
   const std::string* hrg = record.FindItem("HRG");
   if (hrg == nullptr || hrg->empty()) {
-    record.SetItem("HRG", "UZ01Z");
+    record.SetItem("HRG", kErrorHrg);
     record.SetItem("GroupingMethodFlag", "U");
   }
   return true;

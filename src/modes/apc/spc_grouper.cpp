@@ -2,10 +2,9 @@
 
 namespace veltra {
 
-bool SPCGrouper::Build(const QualifierLists& qualifiers, const CodeDeleteLogic& /*codeDeleteLogic*/,
-                       const ReferenceData& referenceData) {
+bool SPCGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   const SPCPlan plan{"USPC1", "USPC3", "SPC", "SPC3", true};
-  return spc_.Build(qualifiers, referenceData, plan);
+  return spc_.Build(qualifiers, resolver, plan);
 }
 
 bool SPCGrouper::Apply(DataRecord& episode) const { return spc_.Apply(episode); }

@@ -7,7 +7,7 @@
 #include "modes/spc_unbundling.h"
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
-#include "rules/code_delete_logic.h"
+#include "refdata/reference_resolver.h"
 #include "rules/qualifier_lists.h"
 
 namespace veltra {
@@ -16,8 +16,7 @@ class SPCGrouper {
  public:
   // Requires: `qualifiers` outlives this grouper. Replaces whatever an earlier Build held; false
   // when a stage or code type is missing.
-  bool Build(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
-             const ReferenceData& referenceData);
+  bool Build(const QualifierLists& qualifiers, ReferenceResolver& resolver);
 
   // False only when the grouper is not built (then nothing is written).
   bool Apply(DataRecord& episode) const;

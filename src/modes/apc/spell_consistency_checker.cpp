@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -33,7 +33,7 @@ bool SpellConsistencyChecker::Check(SpellRecord& spell) const {
   bool consistent = true;
   const std::vector<DataRecord>& episodes = spell.episodes;
   if (episodes.empty() || episodes.size() > kMaxEpisodes) {
-    spell.AddError(ErrorEntry::Value("", "", error_code::kSpellTooLong));
+    spell.AddError(ErrorEntry::Value("", "", ErrorCode::kSpellTooLong));
     consistent = false;
     if (episodes.empty()) return consistent;
   }
@@ -52,7 +52,7 @@ bool SpellConsistencyChecker::Check(SpellRecord& spell) const {
       consistent = false;
       if (reported.inconsistentItems[item]) continue;
       reported.inconsistentItems[item] = true;
-      spell.AddError(ErrorEntry::Value(consistentItems_[item], "", error_code::kInconsistent));
+      spell.AddError(ErrorEntry::Value(consistentItems_[item], "", ErrorCode::kInconsistent));
     }
 
     const std::string* previousAge = previous.FindItem("Age");
@@ -67,13 +67,13 @@ bool SpellConsistencyChecker::Check(SpellRecord& spell) const {
     if (ageAfter < ageBefore) {
       consistent = false;
       if (!std::exchange(reported.falls, true)) {
-        spell.AddError(ErrorEntry::Value("Age", "", error_code::kFalls));
+        spell.AddError(ErrorEntry::Value("Age", "", ErrorCode::kFalls));
       }
     }
     if (WrapSub(ageAfter, ageBefore) > WrapAdd(duration, 365) / 365) {
       consistent = false;
       if (!std::exchange(reported.rises, true)) {
-        spell.AddError(ErrorEntry::Value("Age", "", error_code::kRisesTooMuch));
+        spell.AddError(ErrorEntry::Value("Age", "", ErrorCode::kRisesTooMuch));
       }
     }
 
@@ -82,7 +82,7 @@ bool SpellConsistencyChecker::Check(SpellRecord& spell) const {
     if (previousId != nullptr && nextId != nullptr && !identifiers.insert(*nextId).second) {
       consistent = false;
       if (!std::exchange(reported.notUnique, true)) {
-        spell.AddError(ErrorEntry::Value("Id", "", error_code::kNotUnique));
+        spell.AddError(ErrorEntry::Value("Id", "", ErrorCode::kNotUnique));
       }
     }
   }

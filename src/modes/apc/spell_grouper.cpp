@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/item_text.h"
+#include "rules/dominant_code.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -57,20 +58,14 @@ bool HoldsAnyOf(const Values& codes, const ListMap* list) {
 // earlier procedure; positions without a source episode are passed over.
 Dominance ProcedureDominance(const SpellRecord& spell, const Values& procedures,
                              const ListMap* procedureHierarchy) {
-  int32_t bestRank = kNoRank;
-  std::size_t candidate = 0;
-  const std::size_t sourced = std::min(procedures.size(), spell.procedureSources.size());
-  for (std::size_t position = 0; position < sourced; ++position) {
-    const std::size_t source = spell.procedureSources[position];
-    int32_t rank = 0;
-    if (source < spell.episodes.size() &&
-        ListValue(procedureHierarchy, procedures[position], rank) && rank > bestRank) {
-      bestRank = rank;
-      candidate = source;
-    }
-  }
-  if (bestRank > kDominantProcedureRank) return {candidate, kFixedDominance};
-  return {};
+  const std::vector<std::size_t>& sources = spell.procedureSources;
+  const auto sourced = [&sources, &spell](std::size_t position) {
+    return position < sources.size() && sources[position] < spell.episodes.size();
+  };
+  const std::optional<DominantCode> dominant =
+      FindDominantCode(procedures, procedureHierarchy, kNoRank, sourced);
+  if (!dominant || dominant->rank <= kDominantProcedureRank) return {};
+  return {sources[dominant->position], kFixedDominance};
 }
 
 EpisodeWalk WalkEpisodes(const SpellRecord& spell, bool spellHasDiagnoses, Values& unbundled,
@@ -164,13 +159,13 @@ void SetTotals(SpellRecord& spell, const EpisodeWalk& walk) {
 
 }  // namespace
 
-bool SpellGrouper::Build(const ReferenceData& referenceData) {
+bool SpellGrouper::Build(ReferenceResolver& resolver) {
   ready_ = false;
-  procedureHierarchy_ = referenceData.FindList("ProcHier");
+  procedureHierarchy_ = resolver.List("ProcHier");
   if (procedureHierarchy_ == nullptr) return false;
-  diagnosisHierarchy_ = referenceData.FindList("DiagHier");
+  diagnosisHierarchy_ = resolver.List("DiagHier");
   if (diagnosisHierarchy_ == nullptr) return false;
-  pnco_ = referenceData.FindList("PNCO");
+  pnco_ = resolver.List("PNCO");
   if (pnco_ == nullptr) return false;
   ready_ = true;
   return true;
@@ -194,8 +189,8 @@ bool SpellGrouper::Apply(SpellRecord& spell) const {
   CopyItem(spell, "PSSAge", first, "Age");
   if (!first.ItemText("TraumaHRG").empty()) dominance = {0, kFixedDominance};
 
-  const EpisodeWalk walk = WalkEpisodes(spell, !diagnoses.empty(), unbundled, dominance,
-                                        diagnosisHierarchy_, pnco_);
+  const EpisodeWalk walk =
+      WalkEpisodes(spell, !diagnoses.empty(), unbundled, dominance, diagnosisHierarchy_, pnco_);
   LayOutDiagnoses(spell, walk, diagnoses);
   CopyReportingItems(spell, dominance.rank == kNoRank ? 0 : dominance.episode);
   BlankRepeatsAndPnco(diagnoses, walk.removePnco, pnco_);

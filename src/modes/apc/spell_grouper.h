@@ -11,6 +11,7 @@
 
 #include "records/spell_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 
 namespace veltra {
 
@@ -18,7 +19,7 @@ class SpellGrouper {
  public:
   // Keeps references to the "ProcHier", "DiagHier" and "PNCO" lists; false as soon as one is
   // missing.
-  bool Build(const ReferenceData& referenceData);
+  bool Build(ReferenceResolver& resolver);
 
   // Requires: `spell.procedureSources` holds an episode index for each pooled "Procedure" value;
   // positions without an entry are passed over. False when unbuilt or the spell has no episodes

@@ -10,17 +10,15 @@
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
 #include "modes/apc/type_items.h"
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
 
-constexpr std::string_view kErrorHRG = "UZ01Z";
-
-bool IsErrorHRG(const DataRecord& record) { return record.ItemText("HRG") == kErrorHRG; }
+bool IsErrorHRG(const DataRecord& record) { return record.ItemText("HRG") == kErrorHrg; }
 
 void SetErrorHRG(DataRecord& record) {
-  record.SetItem("HRG", kErrorHRG);
+  record.SetItem("HRG", kErrorHrg);
   record.SetItem("GroupingMethodFlag", "U");
 }
 
@@ -40,12 +38,12 @@ void CopyItem(DataRecord& record, std::string_view target, std::string_view sour
 // The error groups that the episodes already report; the spell chain repeats them.
 bool IsEpisodeErrorGroup(const ErrorEntry& entry) {
   switch (entry.code) {
-    case error_code::kUZ01:
-    case error_code::kUZ02:
-    case error_code::kUZ03:
-    case error_code::kUZ04:
-    case error_code::kUZ05:
-    case error_code::kUZ06:
+    case ErrorCode::kUZ01:
+    case ErrorCode::kUZ02:
+    case ErrorCode::kUZ03:
+    case ErrorCode::kUZ04:
+    case ErrorCode::kUZ05:
+    case ErrorCode::kUZ06:
       return true;
     default:
       return false;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {
@@ -21,8 +21,8 @@ int32_t ChooseTrimpoint(const TrimpointRecord& trimpoint, DataRecord& record, bo
 
 }  // namespace
 
-bool TrimpointCalculator::Build(const ReferenceData& referenceData) {
-  trimpoints_ = &referenceData.trimpoints;
+bool TrimpointCalculator::Build(ReferenceResolver& resolver) {
+  trimpoints_ = &resolver.data().trimpoints;
   return true;
 }
 
@@ -36,7 +36,8 @@ bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   const int32_t stay = duration != nullptr && !duration->empty() ? ReadInt(*duration) : 0;
   const int32_t excess = WrapSub(stay, trimpoint);
   record.SetItem(spellMode ? "SpellTrimpoint" : "Trimpoint", Decimal(trimpoint));
-  record.SetItem(spellMode ? "SpellExcessBeddays" : "ExcessBeddays", Decimal(excess < 0 ? 0 : excess));
+  record.SetItem(spellMode ? "SpellExcessBeddays" : "ExcessBeddays",
+                 Decimal(excess < 0 ? 0 : excess));
   return true;
 }
 

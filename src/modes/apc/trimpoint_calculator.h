@@ -8,13 +8,15 @@
 
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 
 namespace veltra {
 
 class TrimpointCalculator {
  public:
-  // Keeps a reference to the trimpoint table of `referenceData`, which must outlive the calculator.
-  bool Build(const ReferenceData& referenceData);
+  // Keeps a reference to the trimpoint table, which must outlive the calculator. Always true: a
+  // reference data without trimpoints has an empty table.
+  bool Build(ReferenceResolver& resolver);
 
   // False when unbuilt; true otherwise. `spellMode` selects the spell trimpoint and items.
   bool Apply(DataRecord& record, bool spellMode) const;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "records/item_text.h"
+#include "util/text.h"
 
 namespace veltra {
 namespace {

@@ -9,10 +9,9 @@ constexpr std::string_view kSecondGroup[] = {"URadiot1", "URadiot2", "Urehab", "
 }  // namespace
 
 bool UnbundledGrouper::Build(const QualifierLists& qualifiers,
-                             const CodeDeleteLogic& codeDeleteLogic,
-                             const ReferenceData& referenceData) {
+                             const CodeDeleteLogic& codeDeleteLogic, ReferenceResolver& resolver) {
   const UnbundlingPlan plan{kFirstGroup, "UNPCC", kSecondGroup};
-  return walk_.Build(qualifiers, codeDeleteLogic, referenceData, plan);
+  return walk_.Build(qualifiers, codeDeleteLogic, resolver, plan);
 }
 
 bool UnbundledGrouper::Apply(DataRecord& episode) const { return walk_.Apply(episode); }

@@ -10,6 +10,7 @@
 #include "modes/unbundling_walk.h"
 #include "records/data_record.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_resolver.h"
 #include "rules/code_delete_logic.h"
 #include "rules/qualifier_lists.h"
 
@@ -20,7 +21,7 @@ class UnbundledGrouper {
   // Requires: `qualifiers` and `codeDeleteLogic` outlive this grouper. Replaces whatever an earlier
   // Build held; false when a stage or code type is missing.
   bool Build(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
-             const ReferenceData& referenceData);
+             ReferenceResolver& resolver);
 
   // False when the episode got an unbundled "UZ01Z" or the grouper is not built (then nothing is
   // written); true otherwise.

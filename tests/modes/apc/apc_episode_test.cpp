@@ -211,8 +211,8 @@ TEST_F(APCEpisodeTest, UnbundledHrgsFollowTheStageOrderWithTheSpecialtyAfterURad
       {{"Z941"}, "100", {"UC09A"}},
   };
   for (const UnbundledCase& c : cases) {
-    ApcReply reply = GroupOne(
-        ValidEpisode("1").Procedures(c.procedures).Set("TRETSPEF", c.treatmentSpecialty));
+    ApcReply reply =
+        GroupOne(ValidEpisode("1").Procedures(c.procedures).Set("TRETSPEF", c.treatmentSpecialty));
     SCOPED_TRACE(reply.text());
     EXPECT_EQ(Or(reply.EpisodeArray(0, "UnbundledHRG")), c.unbundled);
     EXPECT_TRUE(reply.EpisodeSuccess(0));
@@ -257,8 +257,8 @@ TEST_F(APCEpisodeTest, AnUnbundledErrorHrgFailsTheEpisode) {
 
 TEST_F(APCEpisodeTest, ConsumedProceduresAreNotSeenByTheCoreGrouping) {
   // U100 ranks highest but triggered an unbundled HRG, so P100 is the dominant procedure.
-  ApcReply reply = GroupOne(ValidEpisode("1").Procedures({"U100", "P100"}),
-                            {"Procedure", "ProcedureOld"});
+  ApcReply reply =
+      GroupOne(ValidEpisode("1").Procedures({"U100", "P100"}), {"Procedure", "ProcedureOld"});
   EXPECT_EQ(reply.EpisodeArray(0, "UnbundledHRG"), Texts{"UA01A"});
   EXPECT_EQ(reply.EpisodeArray(0, "Procedure"), (Texts{"", "P100"}));
   EXPECT_EQ(reply.EpisodeArray(0, "ProcedureOld"), (Texts{"U100", "P100"}));
@@ -334,9 +334,9 @@ TEST_F(APCEpisodeTest, AgeAndAdmissionTypesOfTheOnlyEpisode) {
     std::optional<const char*> admissionType;
     const char* nonElectiveType;
   } cases[] = {
-      {"18", "1", "11", "Child", "ELE", ""},  {"19", "2", "11", "Adult", "DAY", ""},
-      {"40", "3", "12", "Adult", "REG", ""},  {"40", "1", "21", "Adult", "NON", "EMR"},
-      {"40", "2", "21", "Adult", "NON", ""},  {"40", "5", "11", "Adult", std::nullopt, ""},
+      {"18", "1", "11", "Child", "ELE", ""}, {"19", "2", "11", "Adult", "DAY", ""},
+      {"40", "3", "12", "Adult", "REG", ""}, {"40", "1", "21", "Adult", "NON", "EMR"},
+      {"40", "2", "21", "Adult", "NON", ""}, {"40", "5", "11", "Adult", std::nullopt, ""},
   };
   for (const auto& c : cases) {
     ApcReply reply = GroupOne(ValidEpisode("1")

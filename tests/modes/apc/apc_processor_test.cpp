@@ -14,16 +14,6 @@
 namespace veltra {
 namespace {
 
-TEST(APCProcessorTest, ConstantAnswersAndEmptyListsBeforeInitialise) {
-  APCProcessor apc;
-  EXPECT_STREQ(apc.Name(), "APC");
-  EXPECT_STREQ(apc.Description(), "Admitted Patient Care (APC)");
-  EXPECT_EQ(apc.MaxEpisodes(), 87);
-  EXPECT_FALSE(apc.HideSpellOutput());
-  EXPECT_TRUE(apc.OutputSpellFields().empty());
-  EXPECT_TRUE(apc.InputEpisodeFields().empty());
-}
-
 TEST(APCProcessorTest, AProcessorNeverInitialisedGivesEveryEpisodeTheErrorHrg) {
   APCProcessor apc;
   SpellRecord spell;
@@ -103,7 +93,7 @@ DataRecord Episode(const char* id, const char* age, const char* epiDur) {
 std::vector<std::string> ErrorFields(const DataRecord& record) {
   std::vector<std::string> fields;
   for (const ErrorEntry& entry : record.errors) {
-    fields.push_back(entry.field + "/" + std::to_string(entry.code));
+    fields.push_back(entry.field + "/" + std::to_string(static_cast<int>(entry.code)));
   }
   return fields;
 }
@@ -119,7 +109,7 @@ TEST_F(SpellConsistencyCheckerTest, AnEpisodeWithoutAgeEndsTheCheck) {
   EXPECT_FALSE(checker.Check(spell));
   ASSERT_EQ(spell.errors.size(), 1u);
   EXPECT_EQ(spell.errors[0].field, "Age");
-  EXPECT_EQ(spell.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(spell.errors[0].code, ErrorCode::kMessage);
   EXPECT_EQ(spell.errors[0].text, "Age must be present in every episode");
   EXPECT_FALSE(spell.episodes[1].HasItem("Age"));
 }
@@ -140,8 +130,11 @@ TEST_F(SpellConsistencyCheckerTest, AgeRisesAreAllowedByTheEarlierEpisodesDurati
     const char* duration;
     bool consistent;
   } cases[] = {
-      {"40", "41", "0", true},   {"40", "42", "364", false}, {"40", "42", "365", true},
-      {"40", "43", "729", false}, {"40", "43", "730", true},
+      {"40", "41", "0", true},
+      {"40", "42", "364", false},
+      {"40", "42", "365", true},
+      {"40", "43", "729", false},
+      {"40", "43", "730", true},
       // Durations add up in 32 bits and wrap, like every sum of item numbers.
       {"40", "40", "2147483647", false},
   };

@@ -52,10 +52,9 @@ struct ApcEpisode {
 // A valid elective inpatient episode of 5 days with the primary diagnosis "A011".
 inline ApcEpisode ValidEpisode(const std::string& id) {
   ApcEpisode episode;
-  episode.items = {{"Id", id},          {"Age", "40"},       {"SEX", "1"},
-                   {"CLASSPAT", "1"},   {"ADMISORC", "19"},  {"ADMIMETH", "11"},
-                   {"DISDEST", "19"},   {"DISMETH", "1"},    {"MAINSPEF", "100"},
-                   {"TRETSPEF", "100"}, {"EpiDur", "5"}};
+  episode.items = {{"Id", id},          {"Age", "40"},       {"SEX", "1"},      {"CLASSPAT", "1"},
+                   {"ADMISORC", "19"},  {"ADMIMETH", "11"},  {"DISDEST", "19"}, {"DISMETH", "1"},
+                   {"MAINSPEF", "100"}, {"TRETSPEF", "100"}, {"EpiDur", "5"}};
   episode.arrays = {{"Diagnosis", {"A011"}}};
   return episode;
 }

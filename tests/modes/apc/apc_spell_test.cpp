@@ -160,9 +160,9 @@ TEST_F(APCSpellTest, RepeatsOfThePrimaryAndPncoCodesAreBlankedInPlace) {
       {{"B200", "N100"}, {"K500", "N100"}, {"B200", "N100", "K500", "N100"}},
   };
   for (const auto& c : cases) {
-    ApcReply reply = GroupSpell(
-        {ValidEpisode("1").Diagnoses(c.first), ValidEpisode("2").Diagnoses(c.second)},
-        {"Diagnosis"});
+    ApcReply reply =
+        GroupSpell({ValidEpisode("1").Diagnoses(c.first), ValidEpisode("2").Diagnoses(c.second)},
+                   {"Diagnosis"});
     SCOPED_TRACE(reply.text());
     EXPECT_EQ(reply.Array("Diagnosis"), c.pooled);
   }
@@ -286,8 +286,8 @@ TEST_F(APCSpellTest, ErrorGroupsOfTheSpellChainStopTheSelectionWithoutBeingRepor
 }
 
 TEST_F(APCSpellTest, OtherErrorsOfTheSpellChainAreReported) {
-  ApcReply reply = GroupSpell(
-      {ValidEpisode("1").Diagnoses({"E999"}), ValidEpisode("2").Diagnoses({"B200"})});
+  ApcReply reply =
+      GroupSpell({ValidEpisode("1").Diagnoses({"E999"}), ValidEpisode("2").Diagnoses({"B200"})});
   EXPECT_EQ(reply.Errors(),
             std::vector<ErrorText>{"EPISODE|Global exception grouped to chaper U||"});
   EXPECT_EQ(reply.Item("HRG"), "UZ01Z");

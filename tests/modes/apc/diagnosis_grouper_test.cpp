@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -17,7 +17,8 @@ class DiagnosisGrouperTest : public ::testing::Test {
       test_.Trigger("Core1", "ICD", std::string("R") + code, "UZ01Z", code);
     }
     test_.Trigger("Core1", "ICD", "S000", "WA01Z", "UZ01");
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord WithDiagnoses(Values diagnoses) {
@@ -62,7 +63,7 @@ TEST_F(DiagnosisGrouperTest, ExistingDiagnosisHRGIsKept) {
 
 struct ErrorGroupCase {
   const char* primary;
-  int32_t code;  // kNone: no error entry
+  ErrorCode code;  // kNone: no error entry
 };
 
 class DiagnosisErrorGroupTest : public DiagnosisGrouperTest,
@@ -73,7 +74,7 @@ TEST_P(DiagnosisErrorGroupTest, ReportsTheErrorGroupOnThePrimary) {
   EXPECT_TRUE(grouper_.Apply(record));
   EXPECT_EQ(record.ItemText("DiagHRG"), "UZ01Z");
   EXPECT_EQ(record.ItemText("HRG_ERROR"), std::string(GetParam().primary).substr(1));
-  if (GetParam().code == error_code::kNone) {
+  if (GetParam().code == ErrorCode::kNone) {
     EXPECT_TRUE(record.errors.empty());
     return;
   }
@@ -86,12 +87,12 @@ TEST_P(DiagnosisErrorGroupTest, ReportsTheErrorGroupOnThePrimary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagnosisErrorGroupTest,
-                         ::testing::Values(ErrorGroupCase{"RUZ01", error_code::kUZ01},
-                                           ErrorGroupCase{"RUZ02", error_code::kUZ02},
-                                           ErrorGroupCase{"RUZ03", error_code::kUZ03},
-                                           ErrorGroupCase{"RUZ04", error_code::kUZ04},
-                                           ErrorGroupCase{"RUZ15", error_code::kUZ15},
-                                           ErrorGroupCase{"RUZ99", error_code::kNone}));
+                         ::testing::Values(ErrorGroupCase{"RUZ01", ErrorCode::kUZ01},
+                                           ErrorGroupCase{"RUZ02", ErrorCode::kUZ02},
+                                           ErrorGroupCase{"RUZ03", ErrorCode::kUZ03},
+                                           ErrorGroupCase{"RUZ04", ErrorCode::kUZ04},
+                                           ErrorGroupCase{"RUZ15", ErrorCode::kUZ15},
+                                           ErrorGroupCase{"RUZ99", ErrorCode::kNone}));
 
 TEST_F(DiagnosisGrouperTest, ErrorCodeCountsOnlyWithAnErrorGroupHRG) {
   DataRecord record = WithDiagnoses({"S000"});
@@ -111,7 +112,8 @@ TEST_F(DiagnosisGrouperTest, NoDiagnosesWritesOnlyTheEmptyList) {
 TEST(DiagnosisGrouper, UnbuiltWritesNothing) {
   testing::ComponentTestData test;
   DiagnosisGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Diagnosis"] = {"C341"};
   EXPECT_FALSE(grouper.Apply(record));

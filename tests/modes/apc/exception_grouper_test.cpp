@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -14,7 +14,8 @@ class ExceptionGrouperTest : public ::testing::Test {
     const ListMap* invalid = test_.List("Invalid", {{"T9", 0}});
     test_.Trigger("Core5", "Default", "0", "UZ01Z", "", test_.ItemIn("Procedure", invalid));
     test_.Trigger("Core5", "Default", "0", "WH50A", "", test_.ItemIn("Procedure", transplant));
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord WithProcedures(Values procedures) {
@@ -46,14 +47,15 @@ TEST_F(ExceptionGrouperTest, ErrorGroupExceptionIsReported) {
   ASSERT_EQ(record.errors.size(), 1u);
   EXPECT_EQ(record.errors[0].field, "EPISODE");
   EXPECT_EQ(record.errors[0].text, "Global exception grouped to chaper U");
-  EXPECT_EQ(record.errors[0].code, error_code::kMessage);
+  EXPECT_EQ(record.errors[0].code, ErrorCode::kMessage);
 }
 
 TEST(ExceptionGrouper, EmptyExceptionHRGIsWrittenWithoutError) {
   testing::ComponentTestData test;
   test.Trigger("Core5", "Default", "0", "");
   ExceptionGrouper grouper;
-  ASSERT_TRUE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  ASSERT_TRUE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   EXPECT_TRUE(grouper.Apply(record));
   EXPECT_TRUE(record.HasItem("ExceptHRG"));
@@ -65,7 +67,8 @@ TEST(ExceptionGrouper, UnbuiltWritesNothing) {
   testing::ComponentTestData test;
   test.Trigger("Core5", "Default", "1", "WH50A");
   ExceptionGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   EXPECT_FALSE(grouper.Apply(record));
   EXPECT_TRUE(record.items.empty());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -18,7 +18,8 @@ class MultipleTraumaGrouperTest : public ::testing::Test {
     // "W4" refines only alongside a second diagnosis of the "Injuries" list.
     const ListMap* injuries = test_.List("Injuries", {{"S321", 0}});
     test_.Trigger("Core4", "OPCS", "W4", "VA05E", "", test_.ItemIn("Diagnosis", injuries));
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord Record(Values diagnoses, Values procedures) {
@@ -56,6 +57,7 @@ TEST_P(TraumaRefinementTest, RankedProcedureRefinesTheDiagnosisRoute) {
   EXPECT_EQ(record.ItemText("GateTriggerPos"), test.gatePos);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraumaRefinementTest,
     ::testing::Values(
@@ -70,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraumaCase{"RefinementRulesPass", {"S061", "S321"}, {"W1", "W4"}, "VA05E", "W4",
                    "Procedure", "1"}),
     [](const ::testing::TestParamInfo<TraumaCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(MultipleTraumaGrouperTest, RankedProcedureWithoutTriggerKeepsTheDiagnosisRoute) {
   test_.data.lists["MTPH"]["W9"] = 9;
@@ -92,7 +95,8 @@ TEST(MultipleTraumaGrouper, PartlyBuiltWritesNothing) {
   test.Trigger("Core4", "ICD", "S061", "VA01A");
   test.CodeType("Core4", "OPCS");
   MultipleTraumaGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Diagnosis"] = {"S061"};
   EXPECT_FALSE(grouper.Apply(record));

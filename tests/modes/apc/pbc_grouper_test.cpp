@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -13,7 +13,8 @@ class PBCGrouperTest : public ::testing::Test {
     const ListMap* adults = test_.List("Adults", {{"1", 0}});
     test_.Trigger("PBC1", "ICD", "C341", "04A", "", test_.ItemIn("AgeType", adults));
     test_.Trigger("PBC1", "ICD", "I219", "03B");
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   testing::ComponentTestData test_;
@@ -50,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PBCCase{"UnknownCode", {"Q999", "I219"}, "1", nullptr, true, "PBC02U1"},
                       PBCCase{"NoDiagnoses", {}, "1", nullptr, false, "PBC02U1"},
                       PBCCase{"ExistingKept", {"I219"}, "1", "PBC09Z", true, "PBC09Z"},
-                      PBCCase{"ExistingKeptWithoutDiagnoses", {}, "1", "PBC09Z", false,
-                              "PBC09Z"}),
+                      PBCCase{"ExistingKeptWithoutDiagnoses", {}, "1", "PBC09Z", false, "PBC09Z"}),
     [](const ::testing::TestParamInfo<PBCCase>& info) { return info.param.name; });
 
 TEST_F(PBCGrouperTest, SpellFormReadsPDiag) {
@@ -71,7 +71,8 @@ TEST_F(PBCGrouperTest, SpellFormReadsPDiag) {
 TEST(PBCGrouper, UnbuiltWritesTheUngroupedPBC) {
   testing::ComponentTestData test;
   PBCGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord episode;
   episode.arrays["Diagnosis"] = {"I219"};
   EXPECT_FALSE(grouper.ApplyEpisode(episode));

@@ -22,12 +22,13 @@ TEST_P(SelectHRGTest, TakesTheFirstUsableCandidate) {
   const SelectionCase& test = GetParam();
   DataRecord record;
   for (const auto& [name, value] : test.items) record.SetItem(name, value);
-  if (test.hasError) record.AddError(ErrorEntry::Value("SEX", "X", error_code::kInvalid));
+  if (test.hasError) record.AddError(ErrorEntry::Value("SEX", "X", ErrorCode::kInvalid));
   EXPECT_TRUE(SelectHRG(record));
   EXPECT_EQ(record.ItemText("HRG"), test.hrg);
   EXPECT_EQ(record.ItemText("GroupingMethodFlag"), test.flag);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectHRGTest,
     ::testing::Values(
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"CandidateReplacesExistingHRG", {{"HRG", "XX01A"}, {"ProcHRG", "AB01C"}},
                       false, "AB01C", "P"}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(SelectHRG, CreatesNoCandidateItems) {
   DataRecord record;

@@ -26,7 +26,10 @@ class SPCGrouperTest : public ::testing::Test {
     fixture.data.triggers[stage][codeType][code] =
         testing::StoreGroups(fixture.data, {{pass, {TriggerEntry{hrg, "", "", rules}}}});
   }
-  bool Build() { return grouper.Build(fixture.qualifiers, codeDeleteLogic, fixture.data); }
+  bool Build() {
+    ReferenceResolver resolver(fixture.data);
+    return grouper.Build(fixture.qualifiers, resolver);
+  }
   static Values Unbundled(const DataRecord& episode) {
     const Values* values = episode.FindArray("UnbundledHRG");
     return values ? *values : Values{};
@@ -36,7 +39,6 @@ class SPCGrouperTest : public ::testing::Test {
   const RuleSet* pass = fixture.SetRuleSet("Pass", {});
   const RuleSet* fail = fixture.SetRuleSet(
       "Fail", {RuleFixture::MakeRule(RuleType::kDataItemInList, "Diagnosis", nullptr)});
-  CodeDeleteLogic codeDeleteLogic;
   SPCGrouper grouper;
 };
 
@@ -52,7 +54,7 @@ TEST_F(SPCGrouperTest, SpecialtyThenFallbackWithTheDayCount) {
       {"315", "0", ValuesOf({"SPC1*1"})},
       {"315", "", ValuesOf({"SPC1*1"})},
       {"315", nullptr, ValuesOf({"SPC1*1"})},
-      {"300", "5", {}},                          // "UZ99": nothing, and no fallback
+      {"300", "5", {}},                         // "UZ99": nothing, and no fallback
       {"316", "2", ValuesOf({"SPC3H*2"})},      // listed but no entry holds: fallback
       {"100", nullptr, ValuesOf({"SPC3H*1"})},  // not listed: fallback
       {nullptr, nullptr, ValuesOf({"SPC3H*1"})},

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -23,7 +23,8 @@ class SpellGrouperTest : public ::testing::Test {
     test_.List("ProcHier", {{"H1", 1}, {"H2", 2}, {"H3", 3}, {"H4", 4}});
     test_.List("DiagHier", {{"D0", 0}, {"D1", 1}, {"D5", 5}, {"DM", -1}});
     test_.List("PNCO", {{"N1", 0}, {"N2", 0}});
-    ASSERT_TRUE(grouper_.Build(test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(resolver));
   }
 
   // Fills the spell's episodes and pools their procedures with one source entry each.
@@ -79,7 +80,8 @@ std::string Code(char letter, int number) {
   return code;
 }
 
-EpisodeData Episode(int sex, Values diagnoses, Values procedures = {}, const char* trauma = nullptr) {
+EpisodeData Episode(int sex, Values diagnoses, Values procedures = {},
+                    const char* trauma = nullptr) {
   EpisodeData episode{std::move(diagnoses), std::move(procedures), {{"SEX", std::to_string(sex)}}};
   if (trauma != nullptr) episode.items["TraumaHRG"] = trauma;
   return episode;
@@ -92,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {Episode(0, {"D1", "A1"}), Episode(1, {"D0"}), Episode(2, {"D5", "B1"})},
                       2,
                       {"D5", "B1", "D1", "A1", "D0"}},
-        DominanceCase{"ProcedureAboveTwoBeatsDiagnoses",
-                      {Episode(0, {"D5"}, {"H1"}), Episode(1, {"D1"}, {"H2", "H3"}),
-                       Episode(2, {"D0"})},
-                      1,
-                      {"D1", "D5", "D0"}},
+        DominanceCase{
+            "ProcedureAboveTwoBeatsDiagnoses",
+            {Episode(0, {"D5"}, {"H1"}), Episode(1, {"D1"}, {"H2", "H3"}), Episode(2, {"D0"})},
+            1,
+            {"D1", "D5", "D0"}},
         DominanceCase{"ProcedureRankTwoDoesNotCount",
                       {Episode(0, {"D0"}, {"H2"}), Episode(1, {"D1"}, {"H1"})},
                       1,
@@ -145,6 +147,7 @@ EpisodeData WithoutDiagnoses() {
   return episode;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpellBlankingTest,
     ::testing::Values(
@@ -165,10 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {Episode(0, {}), WithoutDiagnoses(), Episode(2, {"A1"}), Episode(3, {})},
                      {"", "A1"}}),
     [](const ::testing::TestParamInfo<BlankingCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(SpellGrouperTest, CopiesSpellItemsAndSumsTheTotals) {
   SpellRecord spell;
   spell.SetItem("SDiag", "KEEP");
+  // clang-format off
   Fill(spell, {
                   {{"A1"}, {}, {{"ADMIMETH", "21"}, {"Age", "40"}, {"CLASSPAT", "2"},
                                {"DISMETH", "9"}, {"EpiDur", "3"}, {"EpiDurValue", "4"},
@@ -179,16 +184,19 @@ TEST_F(SpellGrouperTest, CopiesSpellItemsAndSumsTheTotals) {
                                             {"EpiDurValue", "5"}}},
                   {{"B1"}, {}, {{"DISMETH", "1"}, {"DISDEST", "19"}, {"EpiDur", "-1"}}},
               });
+  // clang-format on
   spell.episodes[0].arrays["UnbundledHRG"] = {"U1", "U2"};
   spell.episodes[2].arrays["UnbundledHRG"] = {"U3"};
   EXPECT_TRUE(grouper_.Apply(spell));
 
+  // clang-format off
   const std::map<std::string, std::string> expected{
       {"ADMIMETH", "21"},   {"ADMISORC", ""},    {"PSSCLASSPAT", "2"},   {"PSSAge", "40"},
       {"Age", "41"},        {"SEX", "2"},        {"CLASSPAT", "1"},      {"MAINSPEF", "300"},
       {"TRETSPEF", "301"},  {"NEOCARE", "8"},    {"PDiag", "D5"},        {"SDiag", "KEEP"},
       {"DISMETH", "1"},     {"DISDEST", "19"},   {"EpiDur", "2"},        {"SpellEpiDurValue", "9"},
       {"CRITICALCAREDAYS", "1"}, {"SpellReportingEpiDur", "2"}};
+  // clang-format on
   for (const auto& [name, value] : expected) EXPECT_EQ(spell.ItemText(name), value) << name;
   EXPECT_EQ(spell.arrays.at("UnbundledHRG"), (Values{"U1", "U2", "U3"}));
   EXPECT_FALSE(spell.episodes[0].HasItem("ADMISORC"));
@@ -274,7 +282,8 @@ TEST(SpellGrouper, UnbuiltWritesNothing) {
   test.List("ProcHier", {});
   test.List("DiagHier", {});
   SpellGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(resolver));
   SpellRecord spell;
   spell.episodes.resize(2);
   EXPECT_FALSE(grouper.Apply(spell));

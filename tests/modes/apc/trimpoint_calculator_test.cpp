@@ -12,7 +12,8 @@ class TrimpointCalculatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data_.trimpoints["AB01C"] = TrimpointRecord{"AB01C", 5, 10, 20};
-    ASSERT_TRUE(calculator_.Build(data_));
+    ReferenceResolver resolver(data_);
+    ASSERT_TRUE(calculator_.Build(resolver));
   }
 
   ReferenceData data_;
@@ -90,7 +91,8 @@ TEST(TrimpointCalculator, NegativeTrimpointWrittenWithSign) {
   ReferenceData data;
   data.trimpoints["AB01C"] = TrimpointRecord{"AB01C", -3, 0, 0};
   TrimpointCalculator calculator;
-  calculator.Build(data);
+  ReferenceResolver resolver(data);
+  calculator.Build(resolver);
   DataRecord record;
   record.SetItem("HRG", "AB01C");
   record.SetItem("EpiDur", "2");

@@ -51,8 +51,9 @@ class UnbundledGrouperTest : public ::testing::Test {
                 Group(hrg, errorCode, rules));
   }
   bool Build() {
-    codeDeleteLogic.InitCodeDeleteLogic(fixture.data);
-    return grouper.Build(fixture.qualifiers, codeDeleteLogic, fixture.data);
+    ReferenceResolver resolver(fixture.data);
+    codeDeleteLogic.Build(resolver);
+    return grouper.Build(fixture.qualifiers, codeDeleteLogic, resolver);
   }
   static DataRecord Episode(std::initializer_list<const char*> procedures,
                             const char* specialty = nullptr) {
@@ -114,8 +115,8 @@ TEST_F(UnbundledGrouperTest, RehabilitationValuesCarryTheDayCount) {
   struct Case {
     const char* days;  // null: absent
     const char* expected;
-  } cases[] = {{"12", "VR01*12"}, {"05", "VR01*05"}, {"0", "VR01*1"}, {"", "VR01*1"},
-               {nullptr, "VR01*1"}};
+  } cases[] = {
+      {"12", "VR01*12"}, {"05", "VR01*05"}, {"0", "VR01*1"}, {"", "VR01*1"}, {nullptr, "VR01*1"}};
   for (const Case& c : cases) {
     DataRecord episode = Episode({"R1"});
     if (c.days) episode.SetItem("REHABILITATIONDAYS", c.days);
@@ -128,13 +129,13 @@ TEST_F(UnbundledGrouperTest, AnUnbundledErrorGroupFailsTheEpisodeAndNamesItsPosi
   ASSERT_TRUE(Build());
   struct Case {
     const char* code;
-    int32_t expectedError;  // 0: none
-  } cases[] = {{"E5", error_code::kUZ05}, {"E6", error_code::kUZ06}, {"E7", 0}};
+    ErrorCode expectedError;
+  } cases[] = {{"E5", ErrorCode::kUZ05}, {"E6", ErrorCode::kUZ06}, {"E7", ErrorCode::kNone}};
   for (const Case& c : cases) {
     DataRecord episode = Episode({"", c.code});
     EXPECT_FALSE(grouper.Apply(episode)) << c.code;
     EXPECT_EQ(Unbundled(episode), ValuesOf({"UZ01Z"})) << c.code;
-    if (c.expectedError == 0) {
+    if (c.expectedError == ErrorCode::kNone) {
       EXPECT_TRUE(episode.errors.empty()) << c.code;
       continue;
     }
@@ -205,7 +206,8 @@ TEST_F(UnbundledGrouperTest, BuildNeedsEveryProcedureStageButNotUNPCC) {
     other.data.triggers[stage]["ICD"];
     CodeDeleteLogic deleter;
     UnbundledGrouper grouper;
-    EXPECT_FALSE(grouper.Build(other.qualifiers, deleter, other.data)) << stage;
+    ReferenceResolver resolver(other.data);
+    EXPECT_FALSE(grouper.Build(other.qualifiers, deleter, resolver)) << stage;
   }
 
   fixture.data.triggers["UNPCC"].erase("TRETSPEF");

@@ -1,4 +1,4 @@
-#include "records/item_text.h"
+#include "util/text.h"
 
 #include <limits>
 
@@ -62,8 +62,8 @@ bool IsValidDate(const DateParts& d) {
   if (d.year < 1583 || d.year > 4999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) {
     return false;
   }
-  if (d.day == 31 && (d.month == 2 || d.month == 4 || d.month == 6 || d.month == 9 ||
-                      d.month == 11)) {
+  if (d.day == 31 &&
+      (d.month == 2 || d.month == 4 || d.month == 6 || d.month == 9 || d.month == 11)) {
     return false;
   }
   if (d.month == 2 && (d.day == 30 || (d.day == 29 && !IsLeapYear(d.year)))) return false;

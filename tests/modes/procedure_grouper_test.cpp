@@ -1,8 +1,8 @@
-#include "modes/apc/procedure_grouper.h"
+#include "modes/procedure_grouper.h"
 
 #include <gtest/gtest.h>
 
-#include "modes/apc/component_test_data.h"
+#include "support/component_test_data.h"
 
 namespace veltra {
 namespace {
@@ -10,8 +10,15 @@ namespace {
 class ProcedureGrouperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_.List("ProcHier", {{"P5", 5}, {"P7", 7}, {"Q7", 7}, {"N1", -1}, {"P0", 0},
-                            {"E5", 5}, {"E6", 6}, {"H3", 3}, {"M4", 4}});
+    test_.List("ProcHier", {{"P5", 5},
+                            {"P7", 7},
+                            {"Q7", 7},
+                            {"N1", -1},
+                            {"P0", 0},
+                            {"E5", 5},
+                            {"E6", 6},
+                            {"H3", 3},
+                            {"M4", 4}});
     for (const char* code : {"P5", "P7", "Q7", "P0"}) {
       test_.Trigger("Core1", "OPCS", code, std::string("AB") + code);
     }
@@ -21,7 +28,8 @@ class ProcedureGrouperTest : public ::testing::Test {
     // "M4" groups to MM01A only when another listed procedure follows the dominant one.
     const ListMap* multiple = test_.List("Multiple", {{"M4", 0}, {"P0", 0}});
     test_.Trigger("Core1", "OPCS", "M4", "MM01A", "", test_.ItemIn("Procedure", multiple));
-    ASSERT_TRUE(grouper_.Build(test_.qualifiers, test_.data));
+    ReferenceResolver resolver(test_.data);
+    ASSERT_TRUE(grouper_.Build(test_.qualifiers, resolver));
   }
 
   static DataRecord WithProcedures(Values procedures) {
@@ -58,11 +66,10 @@ TEST_P(DominantProcedureTest, HighestRankWinsAndTiesKeepTheEarlier) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DominantProcedureTest,
     ::testing::Values(DominanceCase{"TieKeepsEarlier", {"P5", "P7", "Q7"}, "P7", "1", "ABP7"},
-                      DominanceCase{"UnlistedAndBlankPassedOver", {"X1", "", "P5"}, "P5", "2",
-                                    "ABP5"},
+                      DominanceCase{
+                          "UnlistedAndBlankPassedOver", {"X1", "", "P5"}, "P5", "2", "ABP5"},
                       DominanceCase{"RankZeroBeatsMinusOne", {"N1", "P0"}, "P0", "1", "ABP0"},
-                      DominanceCase{"RuleSeesAnotherListedCode", {"M4", "P0"}, "M4", "0",
-                                    "MM01A"}),
+                      DominanceCase{"RuleSeesAnotherListedCode", {"M4", "P0"}, "M4", "0", "MM01A"}),
     [](const ::testing::TestParamInfo<DominanceCase>& info) { return info.param.name; });
 
 TEST_F(ProcedureGrouperTest, NoRankedProcedureLeavesTheRecordAlone) {
@@ -105,7 +112,7 @@ struct ProcedureErrorCase {
   const char* name;
   Values procedures;
   const char* hrg;
-  int32_t code;
+  ErrorCode code;
   const char* index;
 };
 
@@ -117,7 +124,7 @@ TEST_P(ProcedureErrorTest, ReportsTheErrorGroupAtTheDominantPosition) {
   DataRecord record = WithProcedures(test.procedures);
   EXPECT_TRUE(grouper_.Apply(record));
   EXPECT_EQ(record.ItemText("ProcHRG"), test.hrg);
-  if (test.code == error_code::kNone) {
+  if (test.code == ErrorCode::kNone) {
     EXPECT_TRUE(record.errors.empty());
     return;
   }
@@ -131,17 +138,18 @@ TEST_P(ProcedureErrorTest, ReportsTheErrorGroupAtTheDominantPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcedureErrorTest,
     ::testing::Values(
-        ProcedureErrorCase{"UZ05", {"P0", "E5"}, "UZ01Z", error_code::kUZ05, "1"},
-        ProcedureErrorCase{"UZ06WithoutErrorGroupHRG", {"X1", "P0", "E6"}, "AB06Z",
-                           error_code::kUZ06, "2"},
-        ProcedureErrorCase{"UnlistedErrorCode", {"H3"}, "UZ01Z", error_code::kNone, ""}),
+        ProcedureErrorCase{"UZ05", {"P0", "E5"}, "UZ01Z", ErrorCode::kUZ05, "1"},
+        ProcedureErrorCase{
+            "UZ06WithoutErrorGroupHRG", {"X1", "P0", "E6"}, "AB06Z", ErrorCode::kUZ06, "2"},
+        ProcedureErrorCase{"UnlistedErrorCode", {"H3"}, "UZ01Z", ErrorCode::kNone, ""}),
     [](const ::testing::TestParamInfo<ProcedureErrorCase>& info) { return info.param.name; });
 
 TEST(ProcedureGrouper, UnbuiltWritesNothing) {
   testing::ComponentTestData test;
   test.CodeType("Core1", "OPCS");
   ProcedureGrouper grouper;
-  EXPECT_FALSE(grouper.Build(test.qualifiers, test.data));
+  ReferenceResolver resolver(test.data);
+  EXPECT_FALSE(grouper.Build(test.qualifiers, resolver));
   DataRecord record;
   record.arrays["Procedure"] = {"P5"};
   EXPECT_FALSE(grouper.Apply(record));

@@ -1,6 +1,6 @@
-#include "records/field_types.h"
+#include "util/field_types.h"
 
-#include "records/item_names.h"
+#include "util/item_names.h"
 
 namespace veltra {
 

@@ -1,4 +1,4 @@
-#include "modes/apc/procedure_grouper.h"
+#include "modes/procedure_grouper.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,22 +9,11 @@
 #include "rules/trigger_search.h"
 
 namespace veltra {
-namespace {
 
-// The catalogue code of a procedure error group; kNone for a code that is not reported.
-int32_t ProcedureErrorCode(std::string_view errorCode) {
-  if (errorCode == "UZ05") return error_code::kUZ05;
-  if (errorCode == "UZ06") return error_code::kUZ06;
-  return error_code::kNone;
-}
-
-}  // namespace
-
-bool ProcedureGrouper::Build(const QualifierLists& qualifiers,
-                             const ReferenceData& referenceData) {
+bool ProcedureGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& resolver) {
   qualifiers_ = &qualifiers;
-  procedureTriggers_ = referenceData.FindCodeMap("Core1", "OPCS");
-  procedureHierarchy_ = referenceData.FindList("ProcHier");
+  procedureTriggers_ = resolver.Codes("Core1", "OPCS");
+  procedureHierarchy_ = resolver.List("ProcHier");
   ready_ = procedureTriggers_ != nullptr && procedureHierarchy_ != nullptr;
   return ready_;
 }
@@ -35,23 +24,23 @@ bool ProcedureGrouper::Apply(DataRecord& record) const {
   if (procedures.empty()) return false;
 
   // Highest rank wins; ties keep the earlier procedure, and a rank of -1 never wins.
-  const std::optional<std::size_t> found = FindDominantCode(procedures, procedureHierarchy_, -1);
+  const std::optional<DominantCode> found = FindDominantCode(procedures, procedureHierarchy_, -1);
   if (!found) return false;
-  const std::size_t dominant = *found;
+  const std::size_t dominant = found->position;
   const std::string& procedure = procedures[dominant];
 
   record.SetItem("DGVP", procedure);
   SetGateItems(record, "Procedure", dominant);
   const TriggerMatch match =
-      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, true);
+      FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kPassedOver);
   if (!match) return false;
 
   const TriggerEntry& entry = *match.entry;
   record.SetItem("ProcHRG", entry.hrg);
   if (!entry.hrg.starts_with('U') && !entry.errorCode.starts_with('U')) return true;
 
-  const int32_t code = ProcedureErrorCode(entry.errorCode);
-  if (code != error_code::kNone) {
+  const ErrorCode code = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ05, ErrorCode::kUZ06});
+  if (code != ErrorCode::kNone) {
     record.AddError(
         ErrorEntry::Indexed("Procedure", procedure, static_cast<int32_t>(dominant), code));
   }

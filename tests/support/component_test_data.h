@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "records/field_types.h"
 #include "refdata/reference_data.h"
 #include "rules/qualifier_lists.h"
 #include "support/trigger_rows.h"
+#include "util/field_types.h"
 
 namespace veltra::testing {
 
@@ -20,7 +20,8 @@ class ComponentTestData {
   ComponentTestData() {
     data.lists["Approach"] = {{"Y1", 1}};
     data.lists["Site"] = {{"Z1", 2}};
-    InitQualifierLists(qualifiers, data);
+    ReferenceResolver resolver(data);
+    qualifiers.Build(resolver);
   }
 
   // A list of codes with their values.
@@ -53,10 +54,9 @@ class ComponentTestData {
   // Appends an entry to the last group of `code` (a new group with an always-passing gate when
   // the code has none yet, or when `newGroup`); the entry's rules default to always passing.
   // Build components only after the triggers are complete: code maps are not address-stable.
-  void Trigger(const std::string& stage, const std::string& codeType,
-                        const std::string& code, const std::string& hrg,
-                        const std::string& errorCode = "", const RuleSet* rules = nullptr,
-                        bool newGroup = false) {
+  void Trigger(const std::string& stage, const std::string& codeType, const std::string& code,
+               const std::string& hrg, const std::string& errorCode = "",
+               const RuleSet* rules = nullptr, bool newGroup = false) {
     TriggerGroups& groups = data.triggers[stage][codeType][data.StoreText(code)];
     std::vector<GroupRows> rows = RowsOf(groups);
     if (rows.empty() || newGroup) rows.push_back(GroupRows{Always(), {}});
