@@ -1,14 +1,35 @@
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
-#include "plugin/processor.h"
+#include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
 
 namespace veltra {
 namespace {
 
-constexpr uint64_t kMinimumReplyCapacity = 256;
+// The request text as the parser reads it: bytes up to a length, where the end reads as a NUL,
+// exactly as the end of a C string does (so a NUL byte inside the text ends it the same way).
+class RequestStream {
+ public:
+  using Ch = char;
+  RequestStream(const char* begin, std::size_t length)
+      : begin_(begin), current_(begin), end_(begin + length) {}
+
+  Ch Peek() const { return current_ != end_ ? *current_ : '\0'; }
+  Ch Take() { return current_ != end_ ? *current_++ : '\0'; }
+  std::size_t Tell() const { return static_cast<std::size_t>(current_ - begin_); }
+
+  // Only for parsing in place, which requests never are.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  const char* begin_;
+  const char* current_;
+  const char* end_;
+};
 
 // The parsed request: its values and the parser's stack take their first kilobytes from buffers on
 // the caller's stack, so a request of ordinary size is parsed without touching the heap.
@@ -30,30 +51,36 @@ class RequestDocument {
   Document document_;
 };
 
-int32_t WriteEmptyReply(ReplyBuffer& buffer) {
+void WriteEmptyReply(ReplyBuffer& buffer) {
   ScratchJsonWriter scratch(buffer);
   ReplyWriter& writer = scratch.writer();
   writer.StartObject();
   writer.EndObject();
   buffer.Finish();
-  return static_cast<int32_t>(buffer.length());
 }
 
 }  // namespace
+}  // namespace veltra
 
-int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* reply,
-                           uint64_t replyCapacity) {
-  if (reply == nullptr || replyCapacity < kMinimumReplyCapacity) return 0;
-  ReplyBuffer buffer(reply, replyCapacity);
-  if (request == nullptr) return WriteEmptyReply(buffer);
+// The parser keeps a copy of the stream in a register-friendly local, as it does for strings.
+template <>
+struct rapidjson::StreamTraits<veltra::RequestStream> {
+  enum { copyOptimization = 1 };
+};
+
+namespace veltra {
+
+void Grouper::Process(const char* request, std::size_t length, ReplyBuffer& out) const {
+  if (request == nullptr) return WriteEmptyReply(out);
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
-  document.Parse<rapidjson::kParseIterativeFlag>(request);
+  RequestStream text(request, length);
+  document.ParseStream<rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(text);
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {
-    return WriteEmptyReply(buffer);
+    return WriteEmptyReply(out);
   }
 
   const IModeProcessor* mode = nullptr;
@@ -69,10 +96,9 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
         "PLUGIN", "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL"));
   }
 
-  ScratchJsonWriter scratch(buffer);
+  ScratchJsonWriter scratch(out);
   WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
-  buffer.Finish();
-  return static_cast<int32_t>(buffer.length());
+  out.Finish();
 }
 
 }  // namespace veltra

@@ -46,10 +46,13 @@ TEST(Exports, PrepareWithoutReferenceFilesFails) {
   EXPECT_FALSE(CS_Prepare(nullptr));
 }
 
-TEST(Exports, SchemaWithNoBufferWritesNothing) {
-  EXPECT_EQ(CS_GetSchema(nullptr, 100), 0);
+TEST(Exports, SchemaWithNoBufferWritesNothingAndTellsTheLength) {
+  std::vector<char> whole(1 << 16);
+  const int32_t fitted = CS_GetSchema(whole.data(), whole.size());
+  ASSERT_GT(fitted, 1);
+  EXPECT_EQ(CS_GetSchema(nullptr, 100), fitted - 1);
   char byte = 'x';
-  EXPECT_EQ(CS_GetSchema(&byte, 0), 0);
+  EXPECT_EQ(CS_GetSchema(&byte, 0), fitted - 1);
   EXPECT_EQ(byte, 'x');
 }
 
