@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include <cstring>
+#include <utility>
 
 #include "refdata/reference_data_key.h"
 
@@ -20,7 +21,7 @@ std::string MethodFailure(const OpenReport& report) {
 
 }  // namespace
 
-Processor::Processor() : current_(std::make_shared<const Grouper>()) {}
+Processor::Processor() { PutInForce(std::make_shared<const Grouper>()); }
 
 Processor& Processor::Instance() {
   // Created on first use and destroyed when the library is unloaded.
@@ -28,17 +29,47 @@ Processor& Processor::Instance() {
   return processor;
 }
 
+void Processor::PutInForce(std::shared_ptr<const Grouper> grouper) {
+  static std::atomic<uint64_t> lastGeneration{0};
+  std::shared_ptr<const Grouper> replaced;
+  std::lock_guard lock(currentMutex_);
+  replaced = std::exchange(current_, std::move(grouper));
+  generation_.store(lastGeneration.fetch_add(1) + 1, std::memory_order_release);
+}
+
+std::shared_ptr<const Grouper> Processor::current() const {
+  std::lock_guard lock(currentMutex_);
+  return current_;
+}
+
+// Each thread keeps a reference to the set it last grouped with and its generation, and takes
+// the lock only when the generation in force differs. A call therefore finishes on the set it
+// started with; a thread's reference to a replaced set is dropped at its next call (or its end).
+const Grouper& Processor::InForce() const {
+  struct Held {
+    uint64_t generation = 0;
+    std::shared_ptr<const Grouper> grouper;
+  };
+  thread_local Held held;
+  if (held.generation != generation_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(currentMutex_);
+    held.grouper = current_;
+    held.generation = generation_.load(std::memory_order_relaxed);
+  }
+  return *held.grouper;
+}
+
 int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* reply,
                            uint64_t replyCapacity) {
   if (reply == nullptr || replyCapacity < kMinimumReplyCapacity) return 0;
   ReplyBuffer out(reply, replyCapacity);
-  current()->Process(request, request == nullptr ? 0 : std::strlen(request), out);
+  InForce().Process(request, request == nullptr ? 0 : std::strlen(request), out);
   return static_cast<int32_t>(out.length());
 }
 
 int32_t Processor::GetSchema(char* buffer, uint64_t capacity) {
   ReplyBuffer out(buffer, capacity);
-  current()->Schema(out);
+  InForce().Schema(out);
   return static_cast<int32_t>(out.length());
 }
 
@@ -61,7 +92,7 @@ bool Processor::Prepare(const char* dataFolder) {
     SetLastError(report.loadFailure);
     return false;
   }
-  current_.store(std::move(fresh));
+  PutInForce(std::move(fresh));
   SetLastError(MethodFailure(report));
   return report.ready();
 }

@@ -39,7 +39,7 @@ class Processor final : public IProcessor {
   void SetReferenceDataKey(std::string_view key);
 
   // The set in force. The references below stay valid until a later Prepare replaces it.
-  std::shared_ptr<const Grouper> current() const { return current_.load(); }
+  std::shared_ptr<const Grouper> current() const;
   const ModeRegistry& modes() const { return current()->modes(); }
   const ReferenceData& referenceData() const { return current()->referenceData(); }
 
@@ -47,10 +47,17 @@ class Processor final : public IProcessor {
   static Processor& Instance();
 
  private:
+  const Grouper& InForce() const;
+  void PutInForce(std::shared_ptr<const Grouper> grouper);
   std::string ReferenceDataKey() const;
   void SetLastError(std::string text);
 
-  std::atomic<std::shared_ptr<const Grouper>> current_;
+  // The set in force and its generation, a number no other set of any processor ever had:
+  // a thread that grouped with this generation before uses its own reference to the set without
+  // taking the lock.
+  mutable std::mutex currentMutex_;
+  std::shared_ptr<const Grouper> current_;
+  std::atomic<uint64_t> generation_{0};
   std::mutex prepareMutex_;  // one Prepare or key change at a time
   std::optional<std::string> explicitKey_;
   mutable std::mutex lastErrorMutex_;

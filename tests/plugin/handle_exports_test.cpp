@@ -45,7 +45,8 @@ TEST(HandleExports, LoadFailuresNameTheFileTheLineAndTheItem) {
        "missing from table)"},
       {"handle-trimpoint", "group-all", {"Trimpoint.csv", "XX01A,Label,,seven,1,1\n", true},
        VELTRA_ERROR_REFERENCE_DATA, "Trimpoint.csv.enc: row 87 holds a number"},
-      {"handle-method", "modes-acc", {}, VELTRA_ERROR_METHOD, "method APC could not be initialised"},
+      {"handle-method", "modes-acc", {}, VELTRA_ERROR_METHOD,
+       "method APC could not be initialised"},
   };
   for (const auto& test : cases) {
     const std::vector<Edit> edits =

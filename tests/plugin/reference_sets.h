@@ -15,7 +15,7 @@
 
 namespace veltra::testing {
 
-inline constexpr const char* kNextKey = "next year's key, 31 bytes long";
+inline constexpr const char* kNextKey = "the key of the next set, 2018-19";
 
 inline const std::string& CurrentSet() {
   static const std::string folder = EncipheredFixture("group-all");
