@@ -66,7 +66,12 @@ class IProcessor;
 typedef struct IProcessor IProcessor;
 #endif
 
+/* On Windows, GetVersion is also a function of kernel32 (and of windows.h): the header leaves it
+ * undeclared there and the import library leaves it out, so that a host reaches the plug-in's
+ * with GetProcAddress(library, "GetVersion") and a GetVersionFn. */
+#if !defined(_WIN32) || defined(VELTRA_BUILDING_PLUGIN)
 VELTRA_EXPORT int32_t GetVersion(void);
+#endif
 VELTRA_EXPORT IProcessor* GetPlugin(void);
 VELTRA_EXPORT PluginInfo* Info(PluginInfo* info);
 VELTRA_EXPORT const char* CS_PluginName(void);

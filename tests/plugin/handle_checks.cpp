@@ -161,9 +161,13 @@ void Checks::RequestText() {
   api_.close(g);
 }
 
+// The files of a reference folder into a new one.
 void CopyFolder(const std::string& from, const std::string& to) {
   fs::create_directories(to);
-  fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  }
 }
 
 void Checks::BadOpens() {
