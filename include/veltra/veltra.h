@@ -17,7 +17,8 @@
  * the buffer holds the whole document; a larger result means it holds the first capacity - 1
  * bytes and a NUL (nothing when the capacity is 0 or the buffer is null), and a second call
  * with a buffer of result bytes gets it all. A negative result is minus a veltra_status: the
- * buffer is then left untouched. The library keeps no pointer into any buffer after it returns.
+ * buffer is then left untouched, except after -VELTRA_ERROR_MEMORY, when it may hold part of a
+ * document. The library keeps no pointer into any buffer after it returns.
  *
  * Texts: every text the library returns (veltra_version, veltra_status_text) is a constant with
  * static lifetime; the host never frees it. Error messages are written into the caller's

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/reply_buffer.h"
@@ -44,6 +45,22 @@ TEST(Exports, PrepareWithoutReferenceFilesFails) {
   EXPECT_FALSE(CS_Prepare("/nonexistent/folder/"));
   EXPECT_STRNE(CS_LastError(), "");
   EXPECT_FALSE(CS_Prepare(nullptr));
+}
+
+TEST(Exports, LastErrorTextBelongsToTheThreadThatAsked) {
+  EXPECT_FALSE(CS_Prepare("/nonexistent/first/"));
+  const char* mine = CS_LastError();
+  const std::string first = mine;
+  EXPECT_NE(first.find("/nonexistent/first/"), std::string::npos) << first;
+  std::string theirs;
+  std::thread other([&theirs] {
+    CS_Prepare("/nonexistent/second/");
+    theirs = CS_LastError();
+  });
+  other.join();
+  EXPECT_NE(theirs.find("/nonexistent/second/"), std::string::npos) << theirs;
+  EXPECT_EQ(std::string(mine), first) << "unchanged until this thread asks again";
+  EXPECT_EQ(std::string(CS_LastError()), theirs) << "the last Prepare of the process";
 }
 
 TEST(Exports, SchemaWithNoBufferWritesNothingAndTellsTheLength) {

@@ -1,5 +1,6 @@
 // A host that uses two reference sets at once from 8 threads: every thread groups every request
-// on both groupers, in turns, and each reply must be the one that grouper gave on one thread.
+// on both groupers, in turns, and each reply must be the one that grouper gave on one thread,
+// while a ninth thread opens and closes groupers of its own.
 // Then the default set behind the exports is replaced again and again (CS_Prepare, alternating
 // between the two folders) while 7 threads call CS_Process: each reply must be the reply of one
 // of the two sets, whole. Built plainly for the tests and with ThreadSanitizer by them.
@@ -95,6 +96,22 @@ int main(int argc, char** argv) {
       }
     });
   }
+  // Meanwhile a ninth thread opens and closes groupers of its own.
+  threads.emplace_back([&] {
+    std::vector<char> own(1 << 16);
+    for (int round = 0; round < rounds; ++round) {
+      const int set = round % 2;
+      veltra_error openError;
+      veltra_grouper* g = veltra_open(folders[set].c_str(), keys[set].data(), keys[set].size(),
+                                      &openError);
+      if (g == nullptr) {
+        failures.Add(std::string("opening while others group: ") + openError.message);
+        continue;
+      }
+      if (Reply(g, requests[0], own) != expected[set][0]) failures.Add("a grouper opened later");
+      veltra_close(g);
+    }
+  });
   for (std::thread& thread : threads) thread.join();
   threads.clear();
 
