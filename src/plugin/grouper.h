@@ -63,9 +63,9 @@ class Grouper {
   static std::shared_ptr<const Grouper> Open(const std::string& folder, std::string_view key,
                                              OpenReport& report);
 
-  // Groups one request document of `length` bytes (the text also ends at a NUL byte, as a C
-  // string would; null is the empty text) and writes the reply into `out`, finished.
-  void Process(const char* request, std::size_t length, ReplyBuffer& out) const;
+  // Groups one request document, a NUL-terminated text (null is the empty text), and writes the
+  // reply into `out`, finished.
+  void Process(const char* request, ReplyBuffer& out) const;
   // Writes the schema document into `out`, finished.
   void Schema(ReplyBuffer& out) const;
   // Writes the entry counts of the seven tables into `out`, finished.

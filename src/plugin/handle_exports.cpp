@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -147,17 +148,25 @@ veltra_grouper* veltra_open_ex(const char* folder, const veltra_open_options* op
   }
 }
 
+// The request is copied with a NUL after it (on the stack when it is of ordinary size), so that
+// it is parsed exactly as CS_Process parses its text: a NUL byte inside ends it the same way.
 int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len, char* reply,
                        size_t capacity) {
   if (request == nullptr && len != 0) {
     return veltra::HandleTable::Instance().Find(g) == nullptr ? -VELTRA_ERROR_HANDLE
                                                               : -VELTRA_ERROR_ARGUMENT;
   }
-  return veltra::WriteDocument(g, reply, capacity,
-                               [request, len](const veltra::Grouper& grouper,
-                                              veltra::ReplyBuffer& out) {
-                                 grouper.Process(request, len, out);
-                               });
+  return veltra::WriteDocument(
+      g, reply, capacity, [request, len](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) {
+        if (request == nullptr) return grouper.Process(nullptr, out);
+        constexpr std::size_t kOnStack = 8 * 1024;
+        char onStack[kOnStack];
+        std::unique_ptr<char[]> large(len < kOnStack ? nullptr : new char[len + 1]);
+        char* text = large ? large.get() : onStack;
+        std::memcpy(text, request, len);
+        text[len] = '\0';
+        grouper.Process(text, out);
+      });
 }
 
 int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_t capacity) {

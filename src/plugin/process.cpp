@@ -7,30 +7,6 @@
 namespace veltra {
 namespace {
 
-// The request text as the parser reads it: bytes up to a length, where the end reads as a NUL,
-// exactly as the end of a C string does (so a NUL byte inside the text ends it the same way).
-class RequestStream {
- public:
-  using Ch = char;
-  RequestStream(const char* begin, std::size_t length)
-      : begin_(begin), current_(begin), end_(begin + length) {}
-
-  Ch Peek() const { return current_ != end_ ? *current_ : '\0'; }
-  Ch Take() { return current_ != end_ ? *current_++ : '\0'; }
-  std::size_t Tell() const { return static_cast<std::size_t>(current_ - begin_); }
-
-  // Only for parsing in place, which requests never are.
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  std::size_t PutEnd(Ch*) { return 0; }
-
- private:
-  const char* begin_;
-  const char* current_;
-  const char* end_;
-};
-
 // The parsed request: its values and the parser's stack take their first kilobytes from buffers on
 // the caller's stack, so a request of ordinary size is parsed without touching the heap.
 class RequestDocument {
@@ -60,23 +36,13 @@ void WriteEmptyReply(ReplyBuffer& buffer) {
 }
 
 }  // namespace
-}  // namespace veltra
 
-// The parser keeps a copy of the stream in a register-friendly local, as it does for strings.
-template <>
-struct rapidjson::StreamTraits<veltra::RequestStream> {
-  enum { copyOptimization = 1 };
-};
-
-namespace veltra {
-
-void Grouper::Process(const char* request, std::size_t length, ReplyBuffer& out) const {
+void Grouper::Process(const char* request, ReplyBuffer& out) const {
   if (request == nullptr) return WriteEmptyReply(out);
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
-  RequestStream text(request, length);
-  document.ParseStream<rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(text);
+  document.Parse<rapidjson::kParseIterativeFlag>(request);
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {

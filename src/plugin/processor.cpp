@@ -1,6 +1,5 @@
 #include "plugin/processor.h"
 
-#include <cstring>
 #include <utility>
 
 #include "refdata/reference_data_key.h"
@@ -63,7 +62,7 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
                            uint64_t replyCapacity) {
   if (reply == nullptr || replyCapacity < kMinimumReplyCapacity) return 0;
   ReplyBuffer out(reply, replyCapacity);
-  InForce().Process(request, request == nullptr ? 0 : std::strlen(request), out);
+  InForce().Process(request, out);
   return static_cast<int32_t>(out.length());
 }
 
