@@ -82,7 +82,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veltra.invalid/")
   # What the toolchain of Debian 12 links against.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Groups hospital activity records into Healthcare Resource Groups.\nThe plug-in library with its handle interface, the C headers, a CMake package,\nveltra.pc and the veltra command.")
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Groups hospital activity records into Healthcare Resource Groups.\n"
+    "The plug-in library with its handle interface, the C headers, a CMake package,\n"
+    "veltra.pc and the veltra command.")
 endif()
 include(CPack)

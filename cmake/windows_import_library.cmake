@@ -2,8 +2,8 @@
 # import library LIB from it with DLLTOOL (llvm-dlltool or MinGW's dlltool). GetVersion stays
 # out: kernel32 has a function of that name, which a host linking both libraries would lose.
 file(STRINGS ${ALL} lines)
-set(text "; The C exports of veltra_1718.dll. GetVersion is exported too but not listed: kernel32\n")
-string(APPEND text "; has a function of that name. Resolve it with GetProcAddress.\n")
+set(text "; The C exports of veltra_1718.dll. GetVersion is exported too but not listed:\n")
+string(APPEND text "; kernel32 has a function of that name. Resolve it with GetProcAddress.\n")
 string(APPEND text "LIBRARY \"veltra_1718.dll\"\nEXPORTS\n")
 foreach(line IN LISTS lines)
   string(STRIP "${line}" entry)
