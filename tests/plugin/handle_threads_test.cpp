@@ -41,7 +41,8 @@ std::string HostArguments(int rounds) {
   for (const std::string& argument :
        {CurrentSet(), std::string(kDefaultReferenceDataKey), NextSet(), std::string(kNextKey),
         RequestsFile(), std::to_string(rounds)}) {
-    arguments += " " + Quote(argument);
+    arguments += ' ';
+    arguments += Quote(argument);
   }
   return arguments + " 2>&1";
 }
