@@ -4,47 +4,21 @@
 // our `veltra refdata encrypt`. "speedup" is the rate of a run as a ratio to the 1-thread rate.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "demo_set.h"
 #include "veltra/plugin.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<std::string> LoadRequests() {
-  std::vector<std::string> requests;
-  const fs::path folder = fs::path(VELTRA_SOURCE_DIR) / "data/demo/activity";
-  for (const char* method : {"apc", "acc", "pcc", "ncc", "nac", "em", "nrd"}) {
-    std::ifstream in(folder / (std::string(method) + ".jsonl"));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) requests.push_back(line);
-    }
-  }
-  return requests;
-}
-
 bool PrepareDemoData() {
-#ifdef VELTRA_TOOL_PATH
-  const std::string target = std::string(VELTRA_BENCH_WORK) + "/demo-data/";
-  fs::create_directories(target);
-  const std::string command = std::string("'") + VELTRA_TOOL_PATH + "' refdata encrypt --force '" +
-                              VELTRA_SOURCE_DIR + "/data/demo/reference/' '" + target +
-                              "' >/dev/null";
-  if (std::system(command.c_str()) != 0) return false;
-  return CS_Prepare(target.c_str());
-#else
-  return false;
-#endif
+  const std::string folder = veltra::bench::EncipherDemoData("demo-data");
+  return !folder.empty() && CS_Prepare(folder.c_str());
 }
 
 const std::vector<std::string>& Requests() {
-  static const std::vector<std::string> requests = LoadRequests();
+  static const std::vector<std::string> requests = veltra::bench::LoadDemoRequests();
   return requests;
 }
 

@@ -1,4 +1,6 @@
 // The exported C functions and the out-of-line members of the exported IProcessor class.
+#include <string>
+
 #include "veltra/plugin.h"
 
 #include "plugin/processor.h"
@@ -55,7 +57,12 @@ int32_t CS_Process(uint32_t reserved, const char* request, char* reply, uint64_t
   return veltra::Processor::Instance().Process(reserved, request, reply, replyCapacity);
 }
 
-const char* CS_LastError(void) { return veltra::Processor::Instance().lastError().c_str(); }
+// Each thread reads its own copy, which no other thread's Prepare can change or free.
+const char* CS_LastError(void) {
+  thread_local std::string copy;
+  copy = veltra::Processor::Instance().LastError();
+  return copy.c_str();
+}
 
 void CS_SetReferenceDataKey(const char* key, size_t length) {
   veltra::Processor::Instance().SetReferenceDataKey(

@@ -1,14 +1,11 @@
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
-#include "plugin/processor.h"
+#include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
 
 namespace veltra {
 namespace {
-
-constexpr uint64_t kMinimumReplyCapacity = 256;
 
 // The parsed request: its values and the parser's stack take their first kilobytes from buffers on
 // the caller's stack, so a request of ordinary size is parsed without touching the heap.
@@ -31,22 +28,18 @@ class RequestDocument {
   Document document_;
 };
 
-int32_t WriteEmptyReply(ReplyBuffer& buffer) {
+void WriteEmptyReply(ReplyBuffer& buffer) {
   ScratchJsonWriter scratch(buffer);
   ReplyWriter& writer = scratch.writer();
   writer.StartObject();
   writer.EndObject();
   buffer.Finish();
-  return static_cast<int32_t>(buffer.length());
 }
 
 }  // namespace
 
-int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* reply,
-                           uint64_t replyCapacity) {
-  if (reply == nullptr || replyCapacity < kMinimumReplyCapacity) return 0;
-  ReplyBuffer buffer(reply, replyCapacity);
-  if (request == nullptr) return WriteEmptyReply(buffer);
+void Grouper::Process(const char* request, ReplyBuffer& out) const {
+  if (request == nullptr) return WriteEmptyReply(out);
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
@@ -54,7 +47,7 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {
-    return WriteEmptyReply(buffer);
+    return WriteEmptyReply(out);
   }
 
   const IModeProcessor* mode = nullptr;
@@ -70,10 +63,9 @@ int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* rep
         "PLUGIN", "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL"));
   }
 
-  ScratchJsonWriter scratch(buffer);
+  ScratchJsonWriter scratch(out);
   WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
-  buffer.Finish();
-  return static_cast<int32_t>(buffer.length());
+  out.Finish();
 }
 
 }  // namespace veltra

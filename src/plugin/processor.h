@@ -1,59 +1,66 @@
-// The single processor behind the exports: it owns the reference data, the registry of grouping
-// methods and the methods themselves (one of each that CreateMethods makes). Prepare loads the
-// reference files and initialises the methods; Process groups one request document; GetSchema
-// describes the methods.
+// The processor behind the exports: the one default reference set of the process, reached by
+// CS_Process, CS_GetSchema and CS_Prepare (and by the IProcessor that GetPlugin hands out). It
+// holds the Grouper in force; Prepare opens a new Grouper aside and puts it in force when its
+// tables loaded (if they did not, the set in force stays and answers as before). Before the
+// first such Prepare the set in force is an empty Grouper: no method is registered.
 //
-// Threads: Prepare and SetReferenceDataKey must not overlap any other call. Once Prepare has
-// returned, Process and GetSchema only read the processor and may run on many threads at once.
+// Threads: every member may be called from any thread at any time. Prepare calls (and key
+// changes) are taken one at a time; a Process or GetSchema that overlaps a Prepare finishes on
+// the set it started with, and calls that start after Prepare returned use the new set.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "modes/method_registry.h"
-#include "modes/mode_processor.h"
-#include "refdata/reference_data.h"
+#include "plugin/grouper.h"
 #include "veltra/plugin.h"
 
 namespace veltra {
 
-// The methods in registration order as names map to them: ordered by byte-wise name.
-using ModeRegistry = std::map<std::string, IModeProcessor*, std::less<>>;
-
 class Processor final : public IProcessor {
  public:
-  Processor() : methods_(CreateMethods()) {}
+  Processor();
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
 
   int32_t Process(uint32_t reserved, const char* request, char* reply,
                   uint64_t replyCapacity) override;
+  // A null buffer or a capacity of 0 writes nothing and returns the schema's length.
   int32_t GetSchema(char* buffer, uint64_t capacity) override;
   bool Prepare(const char* dataFolder) override;
 
-  // Why the last Prepare failed; empty after a success.
-  const std::string& lastError() const { return lastError_; }
-  void SetReferenceDataKey(std::string_view key) { explicitKey_ = std::string(key); }
+  // Why the last Prepare failed, in one line; empty after a success and before any Prepare.
+  std::string LastError() const;
+  void SetReferenceDataKey(std::string_view key);
 
-  const ModeRegistry& modes() const { return modes_; }
-  const ReferenceData& referenceData() const { return referenceData_; }
+  // The set in force. The references below stay valid until a later Prepare replaces it.
+  std::shared_ptr<const Grouper> current() const;
+  const ModeRegistry& modes() const { return current()->modes(); }
+  const ReferenceData& referenceData() const { return current()->referenceData(); }
 
   // The processor behind the exports, created on first use.
   static Processor& Instance();
 
  private:
+  const Grouper& InForce() const;
+  void PutInForce(std::shared_ptr<const Grouper> grouper);
   std::string ReferenceDataKey() const;
-  void RegisterModes();
-  bool InitialiseModes();
+  void SetLastError(std::string text);
 
-  ReferenceData referenceData_;
-  ModeRegistry modes_;
-  MethodSet methods_;
-
+  // The set in force and its generation, a number no other set of any processor ever had:
+  // a thread that grouped with this generation before uses its own reference to the set without
+  // taking the lock.
+  mutable std::mutex currentMutex_;
+  std::shared_ptr<const Grouper> current_;
+  std::atomic<uint64_t> generation_{0};
+  std::mutex prepareMutex_;  // one Prepare or key change at a time
   std::optional<std::string> explicitKey_;
+  mutable std::mutex lastErrorMutex_;
   std::string lastError_;
 };
 

@@ -2,7 +2,8 @@
 // stores what fits, counts every character, and ends with a NUL: when the document fits, the
 // buffer holds it NUL-terminated and length() is its size plus one; when it does not, the buffer
 // holds its first capacity-1 characters and a NUL and length() is the full document size. Nothing
-// is ever written outside [data, data + capacity). Usable as a RapidJSON output stream.
+// is ever written outside [data, data + capacity). A null buffer counts as a capacity of 0: the
+// document is only counted. Usable as a RapidJSON output stream.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ class ReplyBuffer {
 
   // Once, after the outermost value closed.
   void Finish() {
+    documentLength_ = length_;
     if (length_ < capacity_) {
       data_[length_] = '\0';
       ++length_;
@@ -32,11 +34,14 @@ class ReplyBuffer {
   }
 
   uint64_t length() const { return length_; }
+  // After Finish: the bytes the whole document needs with its NUL, whether it fitted or not.
+  uint64_t SizeNeeded() const { return documentLength_ + 1; }
 
  private:
   char* data_;
   uint64_t capacity_;
   uint64_t length_ = 0;
+  uint64_t documentLength_ = 0;
 };
 
 }  // namespace veltra

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "plugin/json_writer.h"
-#include "plugin/processor.h"
+#include "plugin/mode_registry.h"
 
 namespace veltra {
 

@@ -104,11 +104,18 @@ struct TrimpointRecord {
   int32_t value3 = 0;
 };
 
-// Raised by a loader when a row names a list or rule set that does not exist. Carries exactly the
-// text the host is told. Prepare catches it; nothing else does.
+// Raised by a loader when a row names a list or rule set that does not exist. what() is exactly
+// the text CS_LastError tells the host; where() names the file, its line and the missing name
+// (for example `RuleDefs.csv.enc line 12: no list "Nope"`), for hosts that are told more.
+// Prepare catches it; nothing else does.
 class ReferenceDataError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ReferenceDataError(const char* message, std::string where)
+      : std::runtime_error(message), where_(std::move(where)) {}
+  const std::string& where() const { return where_; }
+
+ private:
+  std::string where_;
 };
 
 class ReferenceData {

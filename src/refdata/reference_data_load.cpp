@@ -86,6 +86,8 @@ class Loader {
 
  private:
   bool Open(std::string_view file, CsvDialect dialect);
+  int32_t ReadRow();
+  std::string Where(std::string_view what, const std::string& name) const;
   void Fail(const std::string& why);
   const RuleSet* RuleSetOrThrow(const std::string& name, const char* error) const;
   bool ReadTrimpointRow(bool& headerPhase);
@@ -95,6 +97,8 @@ class Loader {
   const std::string& folder_;
   std::string_view key_;
   EncryptedCsvReader reader_;
+  std::string_view file_;
+  int32_t line_ = 0;  // of the row last read, counting a skipped header line
   std::string failure_;
   // The output texts of trigger and combination rows stored so far: few distinct texts repeat
   // over many rows, so each is stored once.
@@ -120,6 +124,8 @@ typename Map::iterator Slot(ReferenceData& data, Map& map, std::string_view code
 
 bool Loader::Open(std::string_view file, CsvDialect dialect) {
   reader_ = EncryptedCsvReader();
+  file_ = file;
+  line_ = dialect.skipFirstLine ? 1 : 0;
   const std::string path = folder_ + std::string(file);
   if (!reader_.Open(path, key_, dialect)) {
     Fail("cannot open " + path);
@@ -135,6 +141,16 @@ bool Loader::Open(std::string_view file, CsvDialect dialect) {
   return false;
 }
 
+int32_t Loader::ReadRow() {
+  ++line_;
+  return reader_.ReadRow();
+}
+
+std::string Loader::Where(std::string_view what, const std::string& name) const {
+  return std::string(file_) + " line " + std::to_string(line_) + ": no " + std::string(what) +
+         " \"" + name + "\"";
+}
+
 void Loader::Fail(const std::string& why) {
   if (!failure_.empty()) failure_ += "; ";
   failure_ += why;
@@ -142,14 +158,14 @@ void Loader::Fail(const std::string& why) {
 
 const RuleSet* Loader::RuleSetOrThrow(const std::string& name, const char* error) const {
   const RuleSet* rules = data_.FindRuleSet(name);
-  if (rules == nullptr) throw ReferenceDataError(error);
+  if (rules == nullptr) throw ReferenceDataError(error, Where("rule set", name));
   return rules;
 }
 
 bool Loader::ValidationLists() {
   data_.validationLists.clear();
   if (!Open(kValidationListsFile, kPlainDialect)) return false;
-  while (reader_.ReadRow() == 2) {
+  while (ReadRow() == 2) {
     TextSet& codes = data_.validationLists[reader_.field(0)];
     const std::string& code = reader_.field(1);
     if (!codes.contains(code)) codes.insert(data_.StoreText(code));
@@ -160,7 +176,7 @@ bool Loader::ValidationLists() {
 bool Loader::Lists() {
   data_.lists.clear();
   if (!Open(kListsFile, kPlainDialect)) return false;
-  while (reader_.ReadRow() == 3) {
+  while (ReadRow() == 3) {
     int32_t value = -1;
     if (!ToWholeNumber(reader_.field(2), value)) value = -1;
     Slot(data_, data_.lists[reader_.field(0)], reader_.field(1))->second = value;
@@ -173,7 +189,7 @@ bool Loader::RuleDefs() {
   if (!Open(kRuleDefsFile, kPlainDialect)) return false;
   // Carried from row to row: an empty first, last or list column keeps the previous row's value.
   Rule rule;
-  while (reader_.ReadRow() == 7) {
+  while (ReadRow() == 7) {
     const std::string& setName = reader_.field(0);
     const std::string& firstText = reader_.field(3);
     const std::string& lastText = reader_.field(4);
@@ -192,7 +208,7 @@ bool Loader::RuleDefs() {
     rule.threshold = numbersGood ? static_cast<int16_t>(threshold) : 0;
     if (!listName.empty()) {
       rule.list = data_.FindList(listName);
-      if (rule.list == nullptr) throw ReferenceDataError(kRuleListMissing);
+      if (rule.list == nullptr) throw ReferenceDataError(kRuleListMissing, Where("list", listName));
     }
     if (rule.dataItem == "Diagnosis" && listName.find("_CC") != std::string::npos) {
       rule.dataItem += "CC";
@@ -209,7 +225,7 @@ bool Loader::Triggers() {
   data_.triggers.clear();
   if (!Open(kTriggersFile, kHeaderDialect)) return false;
   TriggerLayout layout;
-  while (reader_.ReadRow() >= 9) {
+  while (ReadRow() >= 9) {
     const std::string& stage = reader_.field(0);
     const std::string& hrg = reader_.field(4);
     if (hrg.empty()) continue;
@@ -231,7 +247,7 @@ bool Loader::Triggers() {
 bool Loader::Combinations() {
   data_.combinations.clear();
   if (!Open(kCombinationFile, kHeaderDialect)) return false;
-  while (reader_.ReadRow() == 3) {
+  while (ReadRow() == 3) {
     const std::string& code = reader_.field(0);
     if (code.empty()) continue;
     const RuleSet* rules = RuleSetOrThrow(reader_.field(1), kCombinationRuleMissing);
@@ -244,7 +260,7 @@ bool Loader::Combinations() {
 bool Loader::Codes() {
   data_.codeDescriptions.clear();
   if (!Open(kCodeFile, kPlainDialect)) return false;
-  while (reader_.ReadRow() == 4) {
+  while (ReadRow() == 4) {
     if (reader_.field(0) == "HRG6" && reader_.field(1) == "40" &&
         reader_.field(2).starts_with("UZ")) {
       data_.codeDescriptions[reader_.field(2)] = reader_.field(3);
@@ -281,7 +297,7 @@ bool Loader::Trimpoints() {
   data_.trimpoints.clear();
   if (!Open(kTrimpointFile, kPlainDialect)) return false;
   bool headerPhase = true;
-  for (int32_t row = 1; reader_.ReadRow() >= 6; ++row) {
+  for (int32_t row = 1; ReadRow() >= 6; ++row) {
     if (ReadTrimpointRow(headerPhase)) continue;
     Fail(std::string(kTrimpointFile) + ": row " + std::to_string(row) +
          " holds a number that is not a whole number");

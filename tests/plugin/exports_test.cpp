@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/reply_buffer.h"
@@ -46,10 +47,29 @@ TEST(Exports, PrepareWithoutReferenceFilesFails) {
   EXPECT_FALSE(CS_Prepare(nullptr));
 }
 
-TEST(Exports, SchemaWithNoBufferWritesNothing) {
-  EXPECT_EQ(CS_GetSchema(nullptr, 100), 0);
+TEST(Exports, LastErrorTextBelongsToTheThreadThatAsked) {
+  EXPECT_FALSE(CS_Prepare("/nonexistent/first/"));
+  const char* mine = CS_LastError();
+  const std::string first = mine;
+  EXPECT_NE(first.find("/nonexistent/first/"), std::string::npos) << first;
+  std::string theirs;
+  std::thread other([&theirs] {
+    CS_Prepare("/nonexistent/second/");
+    theirs = CS_LastError();
+  });
+  other.join();
+  EXPECT_NE(theirs.find("/nonexistent/second/"), std::string::npos) << theirs;
+  EXPECT_EQ(std::string(mine), first) << "unchanged until this thread asks again";
+  EXPECT_EQ(std::string(CS_LastError()), theirs) << "the last Prepare of the process";
+}
+
+TEST(Exports, SchemaWithNoBufferWritesNothingAndTellsTheLength) {
+  std::vector<char> whole(1 << 16);
+  const int32_t fitted = CS_GetSchema(whole.data(), whole.size());
+  ASSERT_GT(fitted, 1);
+  EXPECT_EQ(CS_GetSchema(nullptr, 100), fitted - 1);
   char byte = 'x';
-  EXPECT_EQ(CS_GetSchema(&byte, 0), 0);
+  EXPECT_EQ(CS_GetSchema(&byte, 0), fitted - 1);
   EXPECT_EQ(byte, 'x');
 }
 

@@ -123,10 +123,12 @@ TEST(SchemaTest, SmallBufferHoldsThePrefixAndTheResultIsTheFullLength) {
   EXPECT_EQ(result, size + 1);
 }
 
-TEST(SchemaTest, NullBufferOrZeroCapacityWritesNothing) {
+TEST(SchemaTest, NullBufferOrZeroCapacityWritesNothingAndReturnsTheLength) {
   char buffer[8] = "unused";
-  EXPECT_EQ(CS_GetSchema(nullptr, 100), 0);
-  EXPECT_EQ(CS_GetSchema(buffer, 0), 0);
+  const std::string expected = std::string(kHeader) + R"("SpellEpisode":{"Modes":[]}})";
+  Processor processor;
+  EXPECT_EQ(processor.GetSchema(nullptr, 100), static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(processor.GetSchema(buffer, 0), static_cast<int32_t>(expected.size()));
   EXPECT_STREQ(buffer, "unused");
 }
 

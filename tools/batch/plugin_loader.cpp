@@ -40,8 +40,15 @@ std::string DefaultPluginPath() {
   ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
   if (length <= 0) return "libveltra_1718.so";
   std::string executable(path, static_cast<std::size_t>(length));
-  auto slash = executable.rfind('/');
-  return executable.substr(0, slash + 1) + "libveltra_1718.so";
+  const std::string folder = executable.substr(0, executable.rfind('/') + 1);
+  const std::string beside = folder + "libveltra_1718.so";
+#ifdef VELTRA_INSTALLED_PLUGIN_FOLDER
+  // Installed, the library is in the library folder of the installation instead.
+  if (access(beside.c_str(), F_OK) != 0) {
+    return folder + VELTRA_INSTALLED_PLUGIN_FOLDER "/libveltra_1718.so";
+  }
+#endif
+  return beside;
 }
 
 bool Plugin::Load(const std::string& path, std::string& error) {

@@ -1,5 +1,6 @@
 // Loads the plug-in at run time through its C exports, as any host does. By default the library
-// next to the veltra executable; another path can be given.
+// next to the veltra executable (for an installed command, the one in the installation's library
+// folder); another path can be given.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.", "veltra"};
   app.require_subcommand(1);
   app.fallthrough();  // --plugin may come after the subcommand too
+  app.set_version_flag("--version", std::string("veltra ") + VELTRA_VERSION,
+                       "Show the release number and exit");
   veltra::tool::CommandContext context;
   app.add_option("--plugin", context.pluginPath,
                  "Path of the plug-in library (default: libveltra_1718.so next to veltra)");
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     app.exit(error);
     return 2;

@@ -1,0 +1,152 @@
+/* The handle interface of the Veltra grouper: any number of reference sets in one process.
+ *
+ * veltra_open prepares one folder of reference files with one key and returns a grouper; each
+ * grouper groups requests with its own tables, so a host can hold this year's and last year's
+ * reference data side by side. A grouper never changes after veltra_open; veltra_close ends it.
+ * Requests, replies and the schema are the same JSON documents as those of CS_Process and
+ * CS_GetSchema (docs/protocol.md describes them member by member); for the same reference data,
+ * a grouper's replies are byte for byte those of the exports in veltra/plugin.h.
+ *
+ * Threads: no global state is shared between groupers. Every function may be called from any
+ * thread; one grouper may be used by any number of threads at once. veltra_close must not
+ * overlap another call on the same grouper, and the grouper must not be used after it.
+ *
+ * Buffers: veltra_process, veltra_schema and veltra_table_counts write a NUL-terminated
+ * document into the caller's buffer and return the size the whole document needs, its NUL
+ * included, for any capacity (0 and a null buffer too). A result not above the capacity means
+ * the buffer holds the whole document; a larger result means it holds the first capacity - 1
+ * bytes and a NUL (nothing when the capacity is 0 or the buffer is null), and a second call
+ * with a buffer of result bytes gets it all. A negative result is minus a veltra_status: the
+ * buffer is then left untouched, except after -VELTRA_ERROR_MEMORY, when it may hold part of a
+ * document. The library keeps no pointer into any buffer after it returns.
+ *
+ * Texts: every text the library returns (veltra_version, veltra_status_text) is a constant with
+ * static lifetime; the host never frees it. Error messages are written into the caller's
+ * veltra_error. No message ever contains the key.
+ */
+#ifndef VELTRA_VELTRA_H
+#define VELTRA_VELTRA_H
+
+#include "veltra/plugin.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One prepared reference set. Opaque: only pointers returned by veltra_open are valid. */
+typedef struct veltra_grouper veltra_grouper;
+
+typedef enum veltra_status {
+  VELTRA_OK = 0,
+  /* A required pointer is null, or the options are too small or set members this library does
+   * not know. */
+  VELTRA_ERROR_ARGUMENT = 1,
+  /* Not an open grouper: null, already closed, or never returned by veltra_open. */
+  VELTRA_ERROR_HANDLE = 2,
+  /* The reference folder does not exist or is not a folder. */
+  VELTRA_ERROR_FOLDER = 3,
+  /* A reference file is missing or cannot be read. */
+  VELTRA_ERROR_FILE = 4,
+  /* The key is empty, or no reference file deciphers to text with it (the key is wrong). */
+  VELTRA_ERROR_KEY = 5,
+  /* A file deciphers to something other than text: it is not a reference file enciphered with
+   * this key. */
+  VELTRA_ERROR_NOT_REFERENCE = 6,
+  /* The tables do not fit together: a row names a list or rule set that does not exist, or
+   * holds a number that is not a whole number. */
+  VELTRA_ERROR_REFERENCE_DATA = 7,
+  /* The tables loaded but a grouping method could not be initialised from them. */
+  VELTRA_ERROR_METHOD = 8,
+  /* Not enough memory. */
+  VELTRA_ERROR_MEMORY = 9
+} veltra_status;
+
+/* Why veltra_open failed. Owned by the caller; the library only writes it. */
+typedef struct veltra_error {
+  int32_t code;          /* a veltra_status; VELTRA_OK after a success */
+  char message[1024];    /* one line naming the file, line and item where known; "" after a
+                            success; cut at 1023 bytes when longer; never the key */
+} veltra_error;
+
+/* Options of veltra_open_ex. Set size to sizeof(veltra_open_options) (VELTRA_OPEN_OPTIONS_INIT
+ * does): later versions of the library add members at the end, and a library older than the
+ * header refuses a structure whose members it does not know unless they are all zero. */
+typedef struct veltra_open_options {
+  size_t size;
+  /* The key that deciphers the reference files, key_len bytes of any value. Null: the key
+   * setting of the process (the environment variable VELTRA_REFERENCE_DATA_KEY, else the shipped
+   * key), read at this call. The library copies what it needs and keeps no copy after it. */
+  const char* key;
+  size_t key_len;
+} veltra_open_options;
+
+#define VELTRA_OPEN_OPTIONS_INIT {sizeof(veltra_open_options), NULL, 0}
+
+/* Opens the reference set in `folder` (the seven *.csv.enc files; a missing trailing separator is
+ * added) with the key of `key_len` bytes, or the key setting when `key` is null. Returns the
+ * grouper, or null when anything failed: then `err` (when not null) holds the reason. Succeeds
+ * only when all seven files loaded and all seven grouping methods initialised. */
+VELTRA_EXPORT veltra_grouper* veltra_open(const char* folder, const char* key, size_t key_len,
+                                          veltra_error* err);
+
+/* veltra_open with options; null options are the defaults. */
+VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder,
+                                             const veltra_open_options* options,
+                                             veltra_error* err);
+
+/* Groups one request document of `len` bytes (it need not end with a NUL; a NUL byte ends it
+ * early, as it ends a C string). A null request with `len` 0 is the empty text, which gets the
+ * reply "{}" as any malformed request does. Returns the size the reply needs (see Buffers), or
+ * -VELTRA_ERROR_HANDLE, -VELTRA_ERROR_ARGUMENT (a null request with a non-zero length) or
+ * -VELTRA_ERROR_MEMORY. */
+VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
+                                     char* reply, size_t capacity);
+
+/* Writes the schema document of the grouper's seven methods; result as veltra_process. */
+VELTRA_EXPORT int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_t capacity);
+
+/* Writes how many entries each reference table holds:
+ *   {"Tables":[{"File":"ValidationLists.csv.enc","Entries":{"lists":30,"codes":1347}},...]}
+ * one object per file in loading order, each count named as a person reads it. Result as
+ * veltra_process. */
+VELTRA_EXPORT int64_t veltra_table_counts(const veltra_grouper* g, char* buffer,
+                                          size_t capacity);
+
+/* Ends a grouper and frees its tables. Null is accepted and does nothing (VELTRA_OK); a grouper
+ * already closed, or a pointer never returned by veltra_open, gives VELTRA_ERROR_HANDLE. The
+ * library keeps a few bytes for every grouper ever opened, so that a closed one stays
+ * recognisable for the life of the process. */
+VELTRA_EXPORT veltra_status veltra_close(veltra_grouper* g);
+
+/* How many groupers are open (opened and not yet closed) in this process. */
+VELTRA_EXPORT size_t veltra_open_groupers(void);
+
+/* The version of this library, for example "1.3.0": the release, not the plug-in's interface
+ * versions of CS_VersionMjr and CS_VersionMnr. */
+VELTRA_EXPORT const char* veltra_version(void);
+
+/* A short constant description of a status, for example "not an open grouper"; "unknown
+ * status" for a value that is none of the above. */
+VELTRA_EXPORT const char* veltra_status_text(int32_t status);
+
+/* The functions above as a host resolves them with dlsym or GetProcAddress. */
+typedef veltra_grouper* (*veltra_open_fn)(const char* folder, const char* key, size_t key_len,
+                                         veltra_error* err);
+typedef veltra_grouper* (*veltra_open_ex_fn)(const char* folder,
+                                            const veltra_open_options* options,
+                                            veltra_error* err);
+typedef int64_t (*veltra_process_fn)(const veltra_grouper* g, const char* request, size_t len,
+                                     char* reply, size_t capacity);
+typedef int64_t (*veltra_schema_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
+typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer,
+                                          size_t capacity);
+typedef veltra_status (*veltra_close_fn)(veltra_grouper* g);
+typedef size_t (*veltra_open_groupers_fn)(void);
+typedef const char* (*veltra_version_fn)(void);
+typedef const char* (*veltra_status_text_fn)(int32_t status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELTRA_VELTRA_H */

@@ -1,0 +1,81 @@
+// One prepared reference set: the seven tables of one folder, read with one key, and the seven
+// grouping methods initialised against them. Open builds it whole, recording what failed; after
+// that nothing in it changes, so any number of threads may group with one Grouper at once, and
+// any number of Groupers (this year's and last year's tables, say) live side by side. Replacing
+// a set means opening a new Grouper and dropping the old one once no call uses it any more.
+//
+// A Grouper whose tables loaded but some of whose methods failed to initialise is still usable:
+// the methods that initialised group as usual, the others answer as their method describes (most
+// with "Internal grouping processor error"). Which methods failed is in its OpenReport.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modes/method_registry.h"
+#include "modes/mode_processor.h"
+#include "plugin/mode_registry.h"
+#include "plugin/reply_buffer.h"
+#include "refdata/reference_data.h"
+
+namespace veltra {
+
+// What opening a reference set found.
+struct OpenReport {
+  struct MethodProblem {
+    std::string method;   // "ACC", "APC", ...
+    std::string problem;  // what its Initialise could not find; may be empty
+  };
+
+  bool loaded = false;
+  // When the tables did not load: the reason in the words CS_LastError has always used ("cannot
+  // open <path>", "the reference data key is empty", a load error's own text).
+  std::string loadFailure;
+  // The same reason with the file, line and name when the loader knew them; else loadFailure.
+  std::string loadFailureDetail;
+  // Methods whose Initialise returned false, in initialisation order ("ACC" first).
+  std::vector<MethodProblem> methods;
+
+  bool ready() const { return loaded && methods.empty(); }
+};
+
+class Grouper {
+ public:
+  // A set with no tables and no method registered: every request meets the unknown-method reply
+  // and the schema lists no method.
+  Grouper() = default;
+  Grouper(const Grouper&) = delete;
+  Grouper& operator=(const Grouper&) = delete;
+
+  // Loads the seven files from `folder` followed directly by each file name (the folder text
+  // ends with its own separator) with `key`, then registers and initialises the seven methods.
+  // Null when the tables did not load; `report` says why, or which methods failed. The key is
+  // used only to decipher and is not kept.
+  static std::shared_ptr<const Grouper> Open(const std::string& folder, std::string_view key,
+                                             OpenReport& report);
+
+  // Groups one request document, a NUL-terminated text (null is the empty text), and writes the
+  // reply into `out`, finished.
+  void Process(const char* request, ReplyBuffer& out) const;
+  // Writes the schema document into `out`, finished.
+  void Schema(ReplyBuffer& out) const;
+  // Writes the entry counts of the seven tables into `out`, finished.
+  void TableCounts(ReplyBuffer& out) const;
+
+  const ModeRegistry& modes() const { return modes_; }
+  const ReferenceData& referenceData() const { return referenceData_; }
+
+ private:
+  void RegisterModes();
+  void InitialiseModes(OpenReport& report);
+
+  // Destroyed in the reverse of this order: the methods, then the registry, then the tables.
+  ReferenceData referenceData_;
+  ModeRegistry modes_;
+  MethodSet methods_ = CreateMethods();
+};
+
+}  // namespace veltra
