@@ -138,9 +138,8 @@ int main(int argc, char** argv) {
   const auto floor = reporter.Find("ProcessFloor");
   for (int count : {1, threads}) {
     const auto batch = reporter.Find("BatchGroupFile/" + std::to_string(count));
-    const double ratio = count == 1 && batch.itemsPerSecond > 0
-                             ? floor.itemsPerSecond / batch.itemsPerSecond
-                             : 0;
+    const double ratio =
+        count == 1 && batch.itemsPerSecond > 0 ? floor.itemsPerSecond / batch.itemsPerSecond : 0;
     rows.Add("| Batch group, file in and out, " + std::to_string(count) + " thread" +
              (count == 1 ? "" : "s") + " (" + std::to_string(Rows()) + " demo rows) | " +
              Fixed(batch.itemsPerSecond, 0) + " rows/s | CS_Process alone, 1 thread " +

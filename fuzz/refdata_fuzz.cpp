@@ -23,9 +23,8 @@
 namespace {
 
 constexpr std::array<std::string_view, 7> kFiles = {
-    veltra::kValidationListsFile, veltra::kListsFile,     veltra::kRuleDefsFile,
-    veltra::kTriggersFile,        veltra::kCombinationFile, veltra::kCodeFile,
-    veltra::kTrimpointFile};
+    veltra::kValidationListsFile, veltra::kListsFile, veltra::kRuleDefsFile, veltra::kTriggersFile,
+    veltra::kCombinationFile,     veltra::kCodeFile,  veltra::kTrimpointFile};
 
 std::string folder;
 std::array<std::string, kFiles.size()> originals;

@@ -63,9 +63,9 @@ typedef enum veltra_status {
 
 /* Why veltra_open failed. Owned by the caller; the library only writes it. */
 typedef struct veltra_error {
-  int32_t code;          /* a veltra_status; VELTRA_OK after a success */
-  char message[1024];    /* one line naming the file, line and item where known; "" after a
-                            success; cut at 1023 bytes when longer; never the key */
+  int32_t code;       /* a veltra_status; VELTRA_OK after a success */
+  char message[1024]; /* one line naming the file, line and item where known; "" after a
+                         success; cut at 1023 bytes when longer; never the key */
 } veltra_error;
 
 /* Options of veltra_open_ex. Set size to sizeof(veltra_open_options) (VELTRA_OPEN_OPTIONS_INIT
@@ -80,7 +80,8 @@ typedef struct veltra_open_options {
   size_t key_len;
 } veltra_open_options;
 
-#define VELTRA_OPEN_OPTIONS_INIT {sizeof(veltra_open_options), NULL, 0}
+#define VELTRA_OPEN_OPTIONS_INIT \
+  { sizeof(veltra_open_options), NULL, 0 }
 
 /* Opens the reference set in `folder` (the seven *.csv.enc files; a missing trailing separator is
  * added) with the key of `key_len` bytes, or the key setting when `key` is null. Returns the
@@ -90,8 +91,7 @@ VELTRA_EXPORT veltra_grouper* veltra_open(const char* folder, const char* key, s
                                           veltra_error* err);
 
 /* veltra_open with options; null options are the defaults. */
-VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder,
-                                             const veltra_open_options* options,
+VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder, const veltra_open_options* options,
                                              veltra_error* err);
 
 /* Groups one request document of `len` bytes (it need not end with a NUL; a NUL byte ends it
@@ -109,8 +109,7 @@ VELTRA_EXPORT int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_
  *   {"Tables":[{"File":"ValidationLists.csv.enc","Entries":{"lists":30,"codes":1347}},...]}
  * one object per file in loading order, each count named as a person reads it. Result as
  * veltra_process. */
-VELTRA_EXPORT int64_t veltra_table_counts(const veltra_grouper* g, char* buffer,
-                                          size_t capacity);
+VELTRA_EXPORT int64_t veltra_table_counts(const veltra_grouper* g, char* buffer, size_t capacity);
 
 /* Ends a grouper and frees its tables. Null is accepted and does nothing (VELTRA_OK); a grouper
  * already closed, or a pointer never returned by veltra_open, gives VELTRA_ERROR_HANDLE. The
@@ -131,15 +130,13 @@ VELTRA_EXPORT const char* veltra_status_text(int32_t status);
 
 /* The functions above as a host resolves them with dlsym or GetProcAddress. */
 typedef veltra_grouper* (*veltra_open_fn)(const char* folder, const char* key, size_t key_len,
-                                         veltra_error* err);
-typedef veltra_grouper* (*veltra_open_ex_fn)(const char* folder,
-                                            const veltra_open_options* options,
-                                            veltra_error* err);
+                                          veltra_error* err);
+typedef veltra_grouper* (*veltra_open_ex_fn)(const char* folder, const veltra_open_options* options,
+                                             veltra_error* err);
 typedef int64_t (*veltra_process_fn)(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
 typedef int64_t (*veltra_schema_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
-typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer,
-                                          size_t capacity);
+typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef veltra_status (*veltra_close_fn)(veltra_grouper* g);
 typedef size_t (*veltra_open_groupers_fn)(void);
 typedef const char* (*veltra_version_fn)(void);

@@ -65,8 +65,8 @@ const char* CS_LastError(void) {
 }
 
 void CS_SetReferenceDataKey(const char* key, size_t length) {
-  veltra::Processor::Instance().SetReferenceDataKey(
-      key == nullptr ? std::string_view() : std::string_view(key, length));
+  veltra::Processor::Instance().SetReferenceDataKey(key == nullptr ? std::string_view()
+                                                                   : std::string_view(key, length));
 }
 
 }  // extern "C"

@@ -30,7 +30,8 @@ std::shared_ptr<const Grouper> Grouper::Open(const std::string& folder, std::str
 }
 
 void Grouper::RegisterModes() {
-  for (const std::unique_ptr<IModeProcessor>& mode : methods_) modes_.emplace(mode->Name(), mode.get());
+  for (const std::unique_ptr<IModeProcessor>& mode : methods_)
+    modes_.emplace(mode->Name(), mode.get());
 }
 
 // Every method is initialised, also after an earlier one failed.

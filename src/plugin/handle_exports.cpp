@@ -32,8 +32,7 @@ constexpr std::size_t kFirstOptionsSize = offsetof(veltra_open_options, key_len)
 // Reads the caller's options into `options`: the members a smaller (older) structure lacks keep
 // their defaults, and a larger (newer) one is accepted when every member this library does not
 // know is zero. False, with `why`, otherwise.
-bool ReadOptions(const veltra_open_options* given, veltra_open_options& options,
-                 std::string& why) {
+bool ReadOptions(const veltra_open_options* given, veltra_open_options& options, std::string& why) {
   options = VELTRA_OPEN_OPTIONS_INIT;
   if (given == nullptr) return true;
   if (given->size < kFirstOptionsSize) {

@@ -12,8 +12,8 @@
 
 namespace veltra {
 
-using JsonWriter =
-    rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>>;
+using JsonWriter = rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                     rapidjson::MemoryPoolAllocator<>>;
 
 // A writer whose nesting stack lives in a buffer of its own (spilling to the heap only for
 // documents nested deeper than the buffer holds).

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFiles[] = {kValidationListsFile, kListsFile, kRuleDefsFile,
+constexpr std::string_view kFiles[] = {kValidationListsFile, kListsFile,       kRuleDefsFile,
                                        kTriggersFile,        kCombinationFile, kCodeFile,
                                        kTrimpointFile};
 

@@ -57,7 +57,8 @@ void Grouper::Process(const char* request, ReplyBuffer& out) const {
   bool grouped = false;
   if (mode != nullptr) {
     grouped = mode->Group(spell);
-    if (!grouped) spell.AddError(ErrorEntry::Message("PLUGIN", "Internal grouping processor error"));
+    if (!grouped)
+      spell.AddError(ErrorEntry::Message("PLUGIN", "Internal grouping processor error"));
   } else {
     spell.AddError(ErrorEntry::Message(
         "PLUGIN", "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL"));

@@ -30,8 +30,7 @@ void WriteItems(ReplyWriter& writer, const DataRecord& record, const FieldList& 
   for (const std::string& name : names) WriteItem(writer, record, name);
 }
 
-void WriteExtraItems(ReplyWriter& writer, const DataRecord& record,
-                     const rapidjson::Value* names) {
+void WriteExtraItems(ReplyWriter& writer, const DataRecord& record, const rapidjson::Value* names) {
   if (names == nullptr) return;
   for (const rapidjson::Value& name : names->GetArray()) {
     if (name.IsString()) WriteItem(writer, record, TextOf(name));

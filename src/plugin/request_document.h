@@ -13,7 +13,7 @@
 namespace veltra {
 
 struct GroupingRequest {
-  std::string_view group;                        // the text of "Group"
+  std::string_view group;                               // the text of "Group"
   const rapidjson::Value* extraSpellItems = nullptr;    // "ExtraSpellItems" when an array
   const rapidjson::Value* extraEpisodeItems = nullptr;  // "ExtraEpisodeItems" when an array
 };

@@ -45,7 +45,9 @@ void WriteTriggers(JsonWriter& writer, const ReferenceData& data) {
     }
   }
   WriteTable(writer, kTriggersFile,
-             {{"stages", data.triggers.size()}, {"codes", codes}, {"groups", groups},
+             {{"stages", data.triggers.size()},
+              {"codes", codes},
+              {"groups", groups},
               {"entries", entries}});
 }
 

@@ -89,8 +89,8 @@ TEST(GroupCsvTest, SeparatorIsSniffedFromTheFirstLineOutsideQuotes) {
   const struct {
     const char* text;
     char separator;
-  } cases[] = {{"a,b;c\n", ','}, {"a;b;c\n1;2;3\n", ';'}, {"a\tb\n", '\t'},
-               {"a|b|\"x,y,z\"\n", '|'}, {"single\n", ','}, {"\n\na;b\n", ';'},
+  } cases[] = {{"a,b;c\n", ','},         {"a;b;c\n1;2;3\n", ';'}, {"a\tb\n", '\t'},
+               {"a|b|\"x,y,z\"\n", '|'}, {"single\n", ','},       {"\n\na;b\n", ';'},
                {"a,b;c;d,e\n", ','}};
   for (const auto& test : cases) {
     char sniffed = 0;
@@ -110,15 +110,25 @@ TEST(GroupCsvTest, BrokenRowsNeverSwallowTheRowsAfterThem) {
     CsvLimits limits;
     std::vector<std::pair<Status, uint64_t>> rows;  // status and first line of each row
   } cases[] = {
-      {"before a whole row", "a,\"b,c\nd,e,f\ng,h,i\n", {}, {{Status::kMalformed, 1},
-                                                             {Status::kRow, 2}, {Status::kRow, 3}}},
-      {"a legitimate multi-line cell in the first column", "\"x\ny\",b,c\nd,e,f\n", {},
+      {"before a whole row",
+       "a,\"b,c\nd,e,f\ng,h,i\n",
+       {},
+       {{Status::kMalformed, 1}, {Status::kRow, 2}, {Status::kRow, 3}}},
+      {"a legitimate multi-line cell in the first column",
+       "\"x\ny\",b,c\nd,e,f\n",
+       {},
        {{Status::kRow, 1}, {Status::kRow, 3}}},
-      {"a continuation line that is not a whole row", "a,\"b\nc\nd\",e\nf,g,h\n", {},
+      {"a continuation line that is not a whole row",
+       "a,\"b\nc\nd\",e\nf,g,h\n",
+       {},
        {{Status::kRow, 1}, {Status::kRow, 4}}},
-      {"at the line limit", "a,\"b\nc\nd\ne\nf,g\n", {1 << 20, 2},
+      {"at the line limit",
+       "a,\"b\nc\nd\ne\nf,g\n",
+       {1 << 20, 2},
        {{Status::kMalformed, 1}, {Status::kRow, 3}, {Status::kRow, 4}, {Status::kRow, 5}}},
-      {"past the byte limit", "a,b,c\n" + std::string(50, 'x') + ",y,z\nd,e,f\n", {32, 100},
+      {"past the byte limit",
+       "a,b,c\n" + std::string(50, 'x') + ",y,z\nd,e,f\n",
+       {32, 100},
        {{Status::kRow, 1}, {Status::kMalformed, 2}, {Status::kRow, 3}}},
   };
   for (const auto& test : cases) {

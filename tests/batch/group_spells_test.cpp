@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -129,8 +129,8 @@ TEST(GroupSpellsTest, UnsortedRowsStopAtTheirByteFigure) {
   const BatchLayout layout = LayoutWithSpellId(true);
   const CsvRow cells{"a", "x"};
   const uint64_t perRow = UnsortedSpells::BytesOf(cells);
-  UnsortedSpells spells(layout, Settings(3, 100, 10), 3 * perRow, [](BatchChunk&&) {},
-                        [](const BatchNote&) {});
+  UnsortedSpells spells(
+      layout, Settings(3, 100, 10), 3 * perRow, [](BatchChunk&&) {}, [](const BatchNote&) {});
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(spells.Add({2, 0, 0, cells}));
   EXPECT_FALSE(spells.Add({5, 0, 3, cells}));
 }

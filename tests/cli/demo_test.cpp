@@ -219,8 +219,7 @@ TEST(DemoTable, ShowsInputsTrimpointsFlagsAndTheExpectedResult) {
         "1:TM52A(P) trimpoint 7, 7 excess bed days; spell trimpoint 11, 3 excess bed days\n"
         "    input 1: Diagnosis M301 C201 E201; Procedure J411 Z811 Z952; EpiDur 14; ADMIMETH 11\n"
         "    expected: TM52A (P), trimpoint 7, 7 excess bed days\n",
-        "1:ZA03Z 3 days flag F\n", "    expected: ZA03Z, flag F\n",
-        "\"Q999\" at position 1\n"}) {
+        "1:ZA03Z 3 days flag F\n", "    expected: ZA03Z, flag F\n", "\"Q999\" at position 1\n"}) {
     EXPECT_NE(table.find(shown), std::string::npos) << shown << "\nin:\n" << table;
   }
 }

@@ -166,7 +166,8 @@ TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
                          "to the output unchanged (rename it to declare it;"),
             std::string::npos)
       << run.log;
-  EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: line 1: Note")) << run.log;
+  EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: line 1: Note"))
+      << run.log;
   EXPECT_EQ(run.log.find("veltra group:", run.log.find("Note, free:")), std::string::npos);
 }
 

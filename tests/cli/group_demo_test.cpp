@@ -55,9 +55,9 @@ std::string SourceFile(const std::string& relative) {
 
 int Group(const std::string& method, const std::string& input, const std::string& output,
           const std::string& options = "") {
-  return RunCommand(Quote(veltra::testing::ToolPath()) + " group --method " + method +
-                    " --data " + Quote(DemoData()) + " --threads 3 " + options + " " +
-                    Quote(input) + " -o " + Quote(output) + " 2>/dev/null");
+  return RunCommand(Quote(veltra::testing::ToolPath()) + " group --method " + method + " --data " +
+                    Quote(DemoData()) + " --threads 3 " + options + " " + Quote(input) + " -o " +
+                    Quote(output) + " 2>/dev/null");
 }
 
 std::string Text(const rapidjson::Value& value) {
@@ -102,8 +102,8 @@ TEST(GroupDemoTest, PaediatricStayOf95DaysGroupsAsThroughProcess) {
   std::ofstream(folder + "pcc.jsonl") << request << "\n";
   ASSERT_EQ(Group("PCC", folder + "pcc.csv", folder + "pcc.out.csv"), 0);
   std::string replyText;
-  ASSERT_EQ(RunCommand(Quote(veltra::testing::ToolPath()) + " process --data " +
-                           Quote(DemoData()) + " < " + Quote(folder + "pcc.jsonl"),
+  ASSERT_EQ(RunCommand(Quote(veltra::testing::ToolPath()) + " process --data " + Quote(DemoData()) +
+                           " < " + Quote(folder + "pcc.jsonl"),
                        &replyText),
             0);
   rapidjson::Document reply;
@@ -160,9 +160,9 @@ TEST(GroupDemoTest, ShuffledExtractWithUnsortedGivesTheSortedRowsInItsOwnOrder) 
   ASSERT_TRUE(split);
 
   ASSERT_EQ(Group("APC", sortedInput, folder + "sorted.out.csv", "--carry Note"), 0);
-  ASSERT_EQ(Group("APC", folder + "shuffled.csv", folder + "shuffled.out.csv",
-                  "--carry Note --unsorted"),
-            0);
+  ASSERT_EQ(
+      Group("APC", folder + "shuffled.csv", folder + "shuffled.out.csv", "--carry Note --unsorted"),
+      0);
   const std::vector<CsvRow> sorted = ReadCsv(folder + "sorted.out.csv");
   const std::vector<CsvRow> shuffled = ReadCsv(folder + "shuffled.out.csv");
   ASSERT_EQ(shuffled.size(), rows.size());

@@ -38,8 +38,8 @@ class Checks {
     const int64_t needed = api_.process(g, request.data(), request.size(), nullptr, 0);
     if (needed <= 0) return std::to_string(needed) + " (an error, no reply)";
     std::vector<char> buffer(static_cast<std::size_t>(needed));
-    const int64_t again = api_.process(g, request.data(), request.size(), buffer.data(),
-                                       buffer.size());
+    const int64_t again =
+        api_.process(g, request.data(), request.size(), buffer.data(), buffer.size());
     Expect(again == needed, "a buffer of the size needed holds the reply");
     return std::string(buffer.data());
   }
@@ -99,8 +99,8 @@ void Checks::RepliesMatchTheExports() {
       kRequest, R"({"Group":"RENAL","Spell":{"Episodes":[{"Id":"1"}]}})", "{}", "not json"};
   Expect(api_.prepare(folders_.current.c_str()), "CS_Prepare on the current set");
   for (std::string_view request : requests) {
-    Expect(Reply(current, request) == CsReply(request), "same reply as CS_Process: " +
-                                                            std::string(request));
+    Expect(Reply(current, request) == CsReply(request),
+           "same reply as CS_Process: " + std::string(request));
   }
   Expect(Schema(current) == CsSchema(), "same schema as CS_GetSchema");
   api_.setKey(folders_.nextKey.data(), folders_.nextKey.size());
@@ -116,12 +116,12 @@ void Checks::BufferRule() {
   veltra_grouper* g = OpenCurrent();
   const std::string whole = Reply(g, kRequest);
   const int64_t needed = static_cast<int64_t>(whole.size() + 1);
-  const std::size_t capacities[] = {0, 1, 2, 255, whole.size() - 1, whole.size(), whole.size() + 1,
-                                    whole.size() + 2};
+  const std::size_t capacities[] = {
+      0, 1, 2, 255, whole.size() - 1, whole.size(), whole.size() + 1, whole.size() + 2};
   for (std::size_t capacity : capacities) {
     std::vector<char> buffer(capacity + 8, '#');
-    const int64_t result = api_.process(g, kRequest.data(), kRequest.size(), buffer.data(),
-                                        capacity);
+    const int64_t result =
+        api_.process(g, kRequest.data(), kRequest.size(), buffer.data(), capacity);
     const std::string label = "capacity " + std::to_string(capacity) + ": ";
     Expect(result == needed, label + "result " + std::to_string(result));
     if (capacity > 0) {
@@ -138,8 +138,8 @@ void Checks::BufferRule() {
   const int64_t counts = api_.tableCounts(g, nullptr, 0);
   std::vector<char> text(static_cast<std::size_t>(counts > 0 ? counts : 1));
   api_.tableCounts(g, text.data(), text.size());
-  Expect(std::string(text.data()).starts_with(
-             R"({"Tables":[{"File":"ValidationLists.csv.enc","Entries":{"lists":)"),
+  Expect(std::string(text.data())
+             .starts_with(R"({"Tables":[{"File":"ValidationLists.csv.enc","Entries":{"lists":)"),
          std::string("table counts: ") + text.data());
   api_.close(g);
 }
@@ -253,7 +253,9 @@ void Checks::BadHandles() {
   const struct {
     const char* name;
     veltra_grouper* handle;
-  } cases[] = {{"null", nullptr}, {"closed", closed}, {"never opened", neverOpened},
+  } cases[] = {{"null", nullptr},
+               {"closed", closed},
+               {"never opened", neverOpened},
                {"inside an open one", inside}};
   char buffer[512];
   for (const auto& test : cases) {

@@ -49,7 +49,7 @@ struct HandleCheckFolders {
   std::string current;  // a whole reference set enciphered with the default key
   std::string next;     // a different whole set (tests/fixtures/handle-next), enciphered with:
   std::string nextKey;
-  std::string work;     // an empty scratch folder for the bad folders the checks make
+  std::string work;  // an empty scratch folder for the bad folders the checks make
 };
 
 // Runs every check; the failures, one line each (none when all passed).

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "plugin/handle_checks.h"
 #include "plugin/reference_sets.h"
@@ -34,18 +34,27 @@ TEST(HandleExports, LoadFailuresNameTheFileTheLineAndTheItem) {
     veltra_status status;
     const char* mentions;
   } cases[] = {
-      {"handle-list", "group-all", {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
+      {"handle-list",
+       "group-all",
+       {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
        VELTRA_ERROR_REFERENCE_DATA,
        "RuleDefs.csv.enc line 34: no list \"NoSuchList\" (InputRules - Rule list missing from list "
        "database)"},
-      {"handle-trigger", "group-all",
+      {"handle-trigger",
+       "group-all",
        {"TriggerAndRulesToHrg.csv", "S9,ICD,A01,Window,H,,Nope,,\n", true},
        VELTRA_ERROR_REFERENCE_DATA,
        "TriggerAndRulesToHrg.csv.enc line 245: no rule set \"Window\" (ImportTriggers  - Rule "
        "missing from table)"},
-      {"handle-trimpoint", "group-all", {"Trimpoint.csv", "XX01A,Label,,seven,1,1\n", true},
-       VELTRA_ERROR_REFERENCE_DATA, "Trimpoint.csv.enc: row 87 holds a number"},
-      {"handle-method", "modes-acc", {}, VELTRA_ERROR_METHOD,
+      {"handle-trimpoint",
+       "group-all",
+       {"Trimpoint.csv", "XX01A,Label,,seven,1,1\n", true},
+       VELTRA_ERROR_REFERENCE_DATA,
+       "Trimpoint.csv.enc: row 87 holds a number"},
+      {"handle-method",
+       "modes-acc",
+       {},
+       VELTRA_ERROR_METHOD,
        "method APC could not be initialised"},
   };
   for (const auto& test : cases) {

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       const int set = round % 2;
       veltra_error openError;
-      veltra_grouper* g = veltra_open(folders[set].c_str(), keys[set].data(), keys[set].size(),
-                                      &openError);
+      veltra_grouper* g =
+          veltra_open(folders[set].c_str(), keys[set].data(), keys[set].size(), &openError);
       if (g == nullptr) {
         failures.Add(std::string("opening while others group: ") + openError.message);
         continue;

@@ -3,11 +3,11 @@
 // and a ThreadSanitizer build of the plug-in and the host reports no data race.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "plugin/reference_sets.h"
 #include "support/fixtures.h"
@@ -26,8 +26,8 @@ std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 // The demo requests of every method, one per line.
 std::string RequestsFile() {
-  const std::string path = FreshWorkFolder("handle-threads-" + std::to_string(getpid())) +
-                           "requests.jsonl";
+  const std::string path =
+      FreshWorkFolder("handle-threads-" + std::to_string(getpid())) + "requests.jsonl";
   std::ofstream out(path);
   for (const char* method : {"apc", "acc", "pcc", "ncc", "nac", "em", "nrd"}) {
     std::ifstream in(std::string(SourceDir()) + "/data/demo/activity/" + method + ".jsonl");

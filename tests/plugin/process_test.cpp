@@ -30,8 +30,7 @@ TEST(Process, RenalRequestGetsTheUnknownMethodReplyExactly) {
 
 TEST(Process, EveryGroupBeforePrepareIsUnknown) {
   for (const char* group : {"APC", "ACC", "PCC", "NCC", "NAC", "EM", "NRD", "apc", ""}) {
-    std::string reply =
-        ProcessRequest(std::string(R"({"Group":")") + group + R"(","Spell":{}})");
+    std::string reply = ProcessRequest(std::string(R"({"Group":")") + group + R"(","Spell":{}})");
     EXPECT_EQ(reply, std::string("{\"Success\":false,\"Errors\":[") + kUnknownMethodError +
                          "],\"Episodes\":[]}")
         << group;
@@ -112,8 +111,8 @@ TEST(Process, MalformedRequestsGetEmptyObject) {
 TEST(Process, AcceptedOddInputsStillGetAReply) {
   // MaxErrors as a 32-bit integer is accepted; a NUL inside a string and invalid UTF-8 are text.
   EXPECT_NE(ProcessRequest(R"({"Group":"X","MaxErrors":-5,"Spell":{}})"), "{}");
-  std::string withNul = ProcessRequest(
-      R"({"Group":"X","Spell":{"Id":"a\u0000b","Episodes":[{"Id":"x\u0000y"}]}})");
+  std::string withNul =
+      ProcessRequest(R"({"Group":"X","Spell":{"Id":"a\u0000b","Episodes":[{"Id":"x\u0000y"}]}})");
   EXPECT_NE(withNul.find(R"({"Id":"x\u0000y","Success":false})"), std::string::npos) << withNul;
   std::string invalidUtf8 = "{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"\xff\xfe\"}]}}";
   std::string reply = ProcessRequest(invalidUtf8);

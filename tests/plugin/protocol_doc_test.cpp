@@ -68,9 +68,8 @@ std::string Document(Write write) {
 class ProtocolDocTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string folder =
-        EncipherFolder(std::string(SourceDir()) + "/data/demo/reference",
-                       "protocol-demo-" + std::to_string(getpid()));
+    const std::string folder = EncipherFolder(std::string(SourceDir()) + "/data/demo/reference",
+                                              "protocol-demo-" + std::to_string(getpid()));
     veltra_error err;
     grouper_ = veltra_open(folder.c_str(), nullptr, 0, &err);
     ASSERT_NE(grouper_, nullptr) << err.message;

@@ -58,7 +58,8 @@ int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, bool pro
   ConsoleListener listener(report);
   const BatchOutcome outcome = RunBatch(plugin, options, listener);
   report.Finish();
-  if (!outcome.failure.empty()) std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());
+  if (!outcome.failure.empty())
+    std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());
   if (!outcome.failure.empty() && outcome.rowsWritten + outcome.rowsRejected == 0) {
     return outcome.exitCode;
   }

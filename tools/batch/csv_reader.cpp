@@ -6,7 +6,9 @@
 namespace veltra::tool {
 namespace {
 
-std::string Lines(uint32_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+std::string Lines(uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
 
 }  // namespace
 

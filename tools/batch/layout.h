@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/schema.h"
 #include "batch/csv_reader.h"
 #include "batch/csv_writer.h"
+#include "batch/schema.h"
 
 namespace veltra::tool {
 

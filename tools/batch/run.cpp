@@ -48,11 +48,16 @@ int ThreadCount(int requested) {
 
 std::string SeparatorName(char separator) {
   switch (separator) {
-    case ',': return "\",\" (comma)";
-    case ';': return "\";\" (semicolon)";
-    case '\t': return "tab";
-    case '|': return "\"|\" (bar)";
-    default: return std::string("\"") + separator + "\"";
+    case ',':
+      return "\",\" (comma)";
+    case ';':
+      return "\";\" (semicolon)";
+    case '\t':
+      return "tab";
+    case '|':
+      return "\"|\" (bar)";
+    default:
+      return std::string("\"") + separator + "\"";
   }
 }
 
@@ -94,13 +99,13 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
     }
     outcome.separators.push_back(reader.separator());
     if (reader.Next(input->header) == CsvReader::Status::kEnd) {
-      outcome.failure = (several ? input->name : std::string("the input")) +
-                        " is empty: a header row is needed";
+      outcome.failure =
+          (several ? input->name : std::string("the input")) + " is empty: a header row is needed";
       return false;
     }
     if (!reader.problem().empty()) {
-      outcome.failure = where + "line " + std::to_string(reader.line()) +
-                        " (header): " + reader.problem();
+      outcome.failure =
+          where + "line " + std::to_string(reader.line()) + " (header): " + reader.problem();
       return false;
     }
     reader.ExpectCells(input->header.size());
@@ -117,8 +122,7 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
     };
     outcome.failure = where + "line " + std::to_string(reader.line()) +
                       ": the header differs from that of " + inputs.front()->name + ": " +
-                      nameAt(input->header, column) + " here, and there " +
-                      nameAt(first, column) +
+                      nameAt(input->header, column) + " here, and there " + nameAt(first, column) +
                       "; give files with the same columns in the same order";
     return false;
   }
@@ -222,8 +226,9 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
   const std::string file = inputs.size() > 1 ? inputs.front()->name : "";
   for (const std::string& note : notes) listener.Warning({file, 1, 1, note});
   if (options.unsorted && !layout.spellIdColumn) {
-    listener.Warning({file, 1, 1, "--unsorted: the input has no SpellId column, so every row is a "
-                                  "spell of its own"});
+    listener.Warning({file, 1, 1,
+                      "--unsorted: the input has no SpellId column, so every row is a "
+                      "spell of its own"});
   }
   if (options.strict && !notes.empty()) {
     outcome.exitCode = 2;
@@ -288,8 +293,8 @@ BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchLi
                                     kChunkRows};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
   auto note = [&](const BatchNote& spellNote) {
-    listener.Warning({several ? fileNames[spellNote.file] : "", spellNote.line,
-                      spellNote.lastLine, spellNote.text});
+    listener.Warning({several ? fileNames[spellNote.file] : "", spellNote.line, spellNote.lastLine,
+                      spellNote.text});
   };
   bool fed = true;
   if (options.unsorted) {

@@ -21,16 +21,16 @@ namespace veltra::tool {
 
 struct BatchOptions {
   std::string method;
-  std::vector<std::string> inputs;  // none, or "-": standard input
-  std::string output;               // empty or "-": standard output
-  std::string errors;               // empty: no errors file
-  int threads = 0;                  // 0: one per core
-  char separator = 0;               // 0: sniffed from each file's header
+  std::vector<std::string> inputs;   // none, or "-": standard input
+  std::string output;                // empty or "-": standard output
+  std::string errors;                // empty: no errors file
+  int threads = 0;                   // 0: one per core
+  char separator = 0;                // 0: sniffed from each file's header
   std::vector<std::string> carried;  // columns declared as carried: no warning for them
   bool strict = false;               // a warning about the header refuses the run (exit 2)
   bool unsorted = false;             // rows of one spell need not be adjacent
   uint64_t unsortedMemory = uint64_t{2} << 30;  // bytes of rows --unsorted may hold
-  std::size_t maxSpellRows = 10000;  // a longer spell is rejected whole
+  std::size_t maxSpellRows = 10000;             // a longer spell is rejected whole
   CsvLimits limits;
 };
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "batch/layout.h"
+#include "batch/plugin_loader.h"
 #include "batch/schema.h"
 #include "batch/spells.h"
 #include "batch/summary.h"
-#include "batch/plugin_loader.h"
 
 namespace veltra::tool {
 
@@ -32,7 +32,7 @@ struct ChunkResult {
 
 struct GrouperSettings {
   bool writeErrors = false;
-  bool recordRowEnds = false;                // fill ChunkResult::rowEnds
+  bool recordRowEnds = false;                           // fill ChunkResult::rowEnds
   const std::vector<std::string>* fileNames = nullptr;  // set: errors carry a "File" column
 };
 
@@ -49,9 +49,9 @@ class SpellGrouper {
 
  private:
   void WriteRejected(const SpellRows& spell, ChunkResult& result) const;
-  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
-                       const rapidjson::Value& reply, const rapidjson::Value* episode,
-                       std::size_t spellErrorCount, ChunkResult& result);
+  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row, const rapidjson::Value& reply,
+                       const rapidjson::Value* episode, std::size_t spellErrorCount,
+                       ChunkResult& result);
   void ListErrors(const rapidjson::Value* errors, const SpellRows& spell, const EpisodeRow& row,
                   std::string_view id, std::string_view level, ChunkResult& result) const;
 

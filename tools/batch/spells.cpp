@@ -131,9 +131,8 @@ void SpellAssembler::Finish() {
   FlushChunk();
 }
 
-UnsortedSpells::UnsortedSpells(const BatchLayout& layout, SpellSettings settings,
-                               uint64_t maxBytes, SpellAssembler::Submit submit,
-                               SpellAssembler::Note note)
+UnsortedSpells::UnsortedSpells(const BatchLayout& layout, SpellSettings settings, uint64_t maxBytes,
+                               SpellAssembler::Submit submit, SpellAssembler::Note note)
     : layout_(layout),
       settings_(std::move(settings)),
       maxBytes_(maxBytes),
@@ -149,8 +148,7 @@ uint64_t UnsortedSpells::BytesOf(const CsvRow& cells) {
 bool UnsortedSpells::Add(EpisodeRow&& row) {
   bytes_ += BytesOf(row.cells);
   if (bytes_ > maxBytes_) return false;
-  const std::string* spellId =
-      layout_.spellIdColumn ? &row.cells[*layout_.spellIdColumn] : nullptr;
+  const std::string* spellId = layout_.spellIdColumn ? &row.cells[*layout_.spellIdColumn] : nullptr;
   if (spellId != nullptr && !spellId->empty()) {
     auto [at, added] = bySpellId_.try_emplace(*spellId, spells_.size());
     if (!added) {

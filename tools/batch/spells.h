@@ -56,7 +56,7 @@ struct BatchNote {
 
 struct SpellSettings {
   std::string method;
-  int32_t maxEpisodes = 1;        // the method's published limit: only noted
+  int32_t maxEpisodes = 1;  // the method's published limit: only noted
   std::size_t maxSpellRows = 10000;
   std::size_t chunkRows = 256;
 };
@@ -98,7 +98,7 @@ class SpellAssembler {
   SpellRows spell_;
   uint64_t spellRowCount_ = 0;  // rows of the current spell, pieces already passed on included
   Place spellPlace_;
-  Place earlier_;       // where a spell that came back was seen first
+  Place earlier_;  // where a spell that came back was seen first
   bool comesBack_ = false;
   boost::unordered_flat_map<uint64_t, Place> seen_;  // by hash of the "SpellId"
   BatchChunk chunk_;
@@ -125,7 +125,7 @@ class UnsortedSpells {
   SpellAssembler::Submit submit_;
   SpellAssembler::Note note_;
   uint64_t bytes_ = 0;
-  std::vector<SpellRows> spells_;                        // in the order of their first row
+  std::vector<SpellRows> spells_;                           // in the order of their first row
   std::unordered_map<std::string, std::size_t> bySpellId_;  // non-blank ids only
 };
 

@@ -52,9 +52,10 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
                        : "the separator is one of , ; tab |";
           },
           "SEPARATOR"));
-  group->add_option("--carry", options->carried,
-                    "Columns to carry to the output without a warning (names, comma-separated; "
-                    "may be given again)")
+  group
+      ->add_option("--carry", options->carried,
+                   "Columns to carry to the output without a warning (names, comma-separated; "
+                   "may be given again)")
       ->delimiter(',')
       ->allow_extra_args(false);
   group->add_flag("--strict", options->strict,
@@ -64,11 +65,13 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
                   "Rows of one spell need not be adjacent (their order among themselves is the "
                   "order of its episodes): the whole input is held, then every spell grouped "
                   "whole (output rows stay in input order)");
-  group->add_option("--unsorted-memory", *unsortedMiB,
-                    "MiB of rows --unsorted may hold (default 2048)")
+  group
+      ->add_option("--unsorted-memory", *unsortedMiB,
+                   "MiB of rows --unsorted may hold (default 2048)")
       ->check(CLI::PositiveNumber);
-  group->add_option("--max-spell-rows", options->maxSpellRows,
-                    "Most rows one spell may have; a longer one is rejected (default 10000)")
+  group
+      ->add_option("--max-spell-rows", options->maxSpellRows,
+                   "Most rows one spell may have; a longer one is rejected (default 10000)")
       ->check(CLI::PositiveNumber);
   group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");

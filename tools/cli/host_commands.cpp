@@ -43,8 +43,7 @@ std::string PrepareHint(const std::string& dataFolder) {
     return "hint: " + folder.string() + " holds the plain table " + plainOnly +
            " but not its enciphered form " + plainOnly +
            ".enc: encipher the tables with `veltra refdata encrypt " +
-           (endsWithSeparator ? dataFolder : dataFolder + "/") +
-           " OUT/` and give --data OUT/";
+           (endsWithSeparator ? dataFolder : dataFolder + "/") + " OUT/` and give --data OUT/";
   }
   if (!endsWithSeparator && fs::is_directory(folder, status)) {
     return "hint: the folder text is passed to the plug-in exactly as given and each file name "
@@ -97,10 +96,11 @@ void AddInfoCommand(CLI::App& app, CommandContext& context) {
     const PluginApi& api = plugin.api();
     PluginInfo details{};
     api.Info(&details);
-    std::printf("name: %s\ndescription: %s\nversion: %d.%d\nprotocol: %s\nkind: %s\n"
-                "interface version: %d\n",
-                api.PluginName(), api.Description(), api.VersionMjr(), api.VersionMnr(),
-                api.ProtocolFormat(), details.kind, api.GetVersion());
+    std::printf(
+        "name: %s\ndescription: %s\nversion: %d.%d\nprotocol: %s\nkind: %s\n"
+        "interface version: %d\n",
+        api.PluginName(), api.Description(), api.VersionMjr(), api.VersionMnr(),
+        api.ProtocolFormat(), details.kind, api.GetVersion());
   });
 }
 
@@ -108,8 +108,9 @@ void AddProcessCommand(CLI::App& app, CommandContext& context) {
   CLI::App* process = app.add_subcommand(
       "process", "Group JSON requests, one per line of standard input, one reply per line");
   auto dataFolder = std::make_shared<std::string>();
-  process->add_option("--data", *dataFolder,
-                      "Reference data folder, passed to the plug-in exactly as given (end it with /)")
+  process
+      ->add_option("--data", *dataFolder,
+                   "Reference data folder, passed to the plug-in exactly as given (end it with /)")
       ->required();
   process->callback([&context, dataFolder] {
     Plugin plugin;

@@ -4,7 +4,8 @@
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.", "veltra"};
+  CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.",
+               "veltra"};
   app.require_subcommand(1);
   app.fallthrough();  // --plugin may come after the subcommand too
   app.set_version_flag("--version", std::string("veltra ") + VELTRA_VERSION,
