@@ -86,6 +86,10 @@ class GroupCommandTest : public ::testing::Test {
     run.output = ReadFile(input + ".out");
     run.errors = ReadFile(input + ".errors");
     run.log = ReadFile(input + ".log");
+    // Messages name the input; the tests read it as INPUT.
+    for (std::size_t at; (at = run.log.find(input)) != std::string::npos;) {
+      run.log.replace(at, input.size(), "INPUT");
+    }
     run.rows = ParseCsv(run.output);
     return run;
   }
@@ -158,15 +162,15 @@ TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
   EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "ZR01A", "0"}));
   EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "ZR05A", "0"}));
   // The two carried columns are not items: each draws one warning, and nothing else does.
-  EXPECT_EQ(run.log.find("veltra group: line 1: Ward: not an item of NRD; it is carried to the "
+  EXPECT_EQ(run.log.find("veltra group: INPUT: line 1: Ward: not an item of NRD; it is carried to the "
                          "output unchanged (--carry Ward declares it;"),
             0u)
       << run.log;
-  EXPECT_NE(run.log.find("\nveltra group: line 1: Note, free: not an item of NRD; it is carried "
+  EXPECT_NE(run.log.find("\nveltra group: INPUT: line 1: Note, free: not an item of NRD; it is carried "
                          "to the output unchanged (rename it to declare it;"),
             std::string::npos)
       << run.log;
-  EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: line 1: Note"))
+  EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: INPUT: line 1: Note"))
       << run.log;
   EXPECT_EQ(run.log.find("veltra group:", run.log.find("Note, free:")), std::string::npos);
 }
@@ -203,11 +207,11 @@ TEST_F(GroupCommandTest, BadInputIsReportedByLineAndTheRestIsGrouped) {
   const GroupRun run = Group("NRD", csv, "--threads 2 --carry HRG");
   EXPECT_EQ(run.status, 1);
   const std::string expected =
-      "veltra group: line 3: the row has 4 cells where the header has 10; the row is not "
+      "veltra group: INPUT: line 3: the row has 4 cells where the header has 10; the row is not "
       "grouped\n"
-      "veltra group: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
+      "veltra group: INPUT: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
       "publishes as its limit; it is grouped whole and the method decides\n"
-      "veltra group: line 6: text follows the closing quote of cell 3; the row is not grouped\n"
+      "veltra group: INPUT: line 6: text follows the closing quote of cell 3; the row is not grouped\n"
       "rows read: 6 (separator \",\") = 4 written + 2 rejected\n";
   EXPECT_EQ(run.log.substr(0, expected.size()), expected) << run.log;
   ASSERT_EQ(run.rows.size(), 5u) << run.output;
@@ -231,7 +235,7 @@ TEST_F(GroupCommandTest, UnknownMethodAndEmptyInputStopBeforeGrouping) {
             "PCC, NRD\n");
   const GroupRun empty = Group("NRD", "");
   EXPECT_EQ(empty.status, 1);
-  EXPECT_EQ(empty.log, "veltra group: the input is empty: a header row is needed\n");
+  EXPECT_EQ(empty.log, "veltra group: INPUT is empty: a header row is needed\n");
 }
 
 TEST_F(GroupCommandTest, ErrorsFileListsSpellAndEpisodeErrors) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/fixtures.h"
+#include "support/thread_sanitizer_build.h"
 
 namespace {
 
@@ -89,32 +90,18 @@ TEST(GroupThreadsTest, OneAndEightThreadsWriteTheSameOutput) {
   }
 }
 
-// Address space randomisation is switched off for the sanitized program: some kernels randomise
-// more bits than ThreadSanitizer's memory layout allows.
-constexpr const char* kTsanLauncher =
-    "TSAN_OPTIONS='halt_on_error=1 exitcode=66' setarch \"$(uname -m)\" -R ";
-
 // Builds the plug-in and the command with -fsanitize=thread into the test work area (kept between
 // runs, so only the first run compiles everything) and groups every method on 8 threads.
 TEST(GroupThreadsTest, ThreadSanitizerSeesNoRaceWhileGroupingOnEightThreads) {
   if (kSanitizedBuild) GTEST_SKIP() << "runs in the plain build only";
-  const std::string build = std::string(VELTRA_TEST_WORK) + "/tsan-build";
-  const std::string flags = "-fsanitize=thread -fno-omit-frame-pointer";
-  const std::string configure =
-      "cmake -S " + Quote(veltra::testing::SourceDir()) + " -B " + Quote(build) +
-      " -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_BUILD_TESTS=OFF"
-      " -DVELTRA_BUILD_BENCH=OFF -DVELTRA_SANITIZE=OFF '-DCMAKE_CXX_FLAGS=" +
-      flags +
-      "' '-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread'"
-      " '-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread' >/dev/null 2>&1";
   std::string log;
-  ASSERT_EQ(RunCommand(configure), 0) << configure;
-  ASSERT_EQ(RunCommand("cmake --build " + Quote(build) + " --target veltra 2>&1", &log), 0) << log;
+  const std::string build = veltra::testing::ThreadSanitizerBuild("veltra", log);
+  ASSERT_FALSE(build.empty()) << log;
 
   const std::string folder = FreshWorkFolder("group-tsan");
   for (const char* method : kMethods) {
     const std::string input = RepeatedActivity(Lower(method), 20, folder);
-    const int status = Group(build + "/veltra", method, input, 8, "tsan", kTsanLauncher);
+    const int status = Group(build + "/veltra", method, input, 8, "tsan", veltra::testing::kTsanLauncher);
     const std::string report = ReadFile(input + ".tsan.log");
     EXPECT_NE(status, 66) << method << ":\n" << report;
     EXPECT_EQ(report.find("ThreadSanitizer"), std::string::npos) << method << ":\n" << report;

@@ -25,7 +25,7 @@ template <typename Produce>
 std::string_view ProduceWhole(std::vector<char>& buffer, Produce produce) {
   if (buffer.size() < 4096) buffer.resize(4096);
   for (;;) {
-    int32_t result = produce(buffer.data(), buffer.size());
+    const int64_t result = produce(buffer.data(), buffer.size());
     if (result <= 0) return {};
     auto written = static_cast<std::size_t>(result);
     if (written < buffer.size()) return std::string_view(buffer.data(), written - 1);
@@ -69,7 +69,12 @@ bool Plugin::Load(const std::string& path, std::string& error) {
          Resolve(handle_, "CS_Prepare", api_.Prepare, error) &&
          Resolve(handle_, "CS_Process", api_.Process, error) &&
          Resolve(handle_, "CS_LastError", api_.LastError, error) &&
-         Resolve(handle_, "CS_SetReferenceDataKey", api_.SetReferenceDataKey, error);
+         Resolve(handle_, "CS_SetReferenceDataKey", api_.SetReferenceDataKey, error) &&
+         Resolve(handle_, "veltra_open", api_.Open, error) &&
+         Resolve(handle_, "veltra_process", api_.ProcessWith, error) &&
+         Resolve(handle_, "veltra_schema", api_.SchemaOf, error) &&
+         Resolve(handle_, "veltra_table_counts", api_.TableCounts, error) &&
+         Resolve(handle_, "veltra_close", api_.Close, error);
 }
 
 std::string_view Plugin::Process(const std::string& request, std::vector<char>& buffer) const {
@@ -82,6 +87,13 @@ std::string Plugin::Schema() const {
   std::vector<char> buffer;
   return std::string(ProduceWhole(
       buffer, [&](char* data, std::size_t capacity) { return api_.GetSchema(data, capacity); }));
+}
+
+std::string Plugin::TableCounts(const veltra_grouper* grouper) const {
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
+    return api_.TableCounts(grouper, data, capacity);
+  }));
 }
 
 }  // namespace veltra::tool

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "veltra/plugin.h"
+#include "veltra/veltra.h"
 
 namespace veltra::tool {
 
@@ -24,6 +25,12 @@ struct PluginApi {
   int32_t (*Process)(uint32_t, const char*, char*, uint64_t) = nullptr;
   const char* (*LastError)() = nullptr;
   void (*SetReferenceDataKey)(const char*, size_t) = nullptr;
+  // The handle interface: several reference sets at once.
+  veltra_open_fn Open = nullptr;
+  veltra_process_fn ProcessWith = nullptr;
+  veltra_schema_fn SchemaOf = nullptr;
+  veltra_table_counts_fn TableCounts = nullptr;
+  veltra_close_fn Close = nullptr;
 };
 
 class Plugin {
@@ -35,6 +42,8 @@ class Plugin {
   // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
   std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
   std::string Schema() const;
+  // The entry counts document of an open grouper (empty when it cannot be written).
+  std::string TableCounts(const veltra_grouper* grouper) const;
 
  private:
   void* handle_ = nullptr;

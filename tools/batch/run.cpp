@@ -32,6 +32,11 @@ struct InputFile {
   }
 };
 
+// The input as messages name it.
+std::string ShownName(const InputFile& input) {
+  return input.standard ? "standard input" : input.name;
+}
+
 using Inputs = std::vector<std::unique_ptr<InputFile>>;
 
 uint64_t SizeOf(std::FILE* file) {
@@ -86,21 +91,20 @@ bool OpenInputs(const BatchOptions& options, Inputs& inputs, std::string& failur
 // Reads the header of each input (with its own separator) and checks it against the first.
 bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& listener,
                  BatchOutcome& outcome) {
-  const bool several = inputs.size() > 1;
   for (auto& input : inputs) {
     CsvReader& reader = *input->reader;
-    const std::string where = several ? input->name + ": " : "";
+    const std::string where = ShownName(*input) + ": ";
     if (options.separator != 0) {
       reader.SetSeparator(options.separator);
     } else if (reader.SniffSeparator() != ',') {
-      listener.Warning({several ? input->name : "", 1, 1,
+      listener.Warning({ShownName(*input), 1, 1,
                         "the columns are separated by " + SeparatorName(reader.separator()) +
                             ", as the header shows (--separator sets another)"});
     }
     outcome.separators.push_back(reader.separator());
     if (reader.Next(input->header) == CsvReader::Status::kEnd) {
       outcome.failure =
-          (several ? input->name : std::string("the input")) + " is empty: a header row is needed";
+          ShownName(*input) + " is empty: a header row is needed";
       return false;
     }
     if (!reader.problem().empty()) {
@@ -171,12 +175,11 @@ class BatchWriter {
 template <typename Sink>
 bool FeedRows(Inputs& inputs, const BatchLayout& layout, Sink& sink, BatchListener& listener,
               BatchOutcome& outcome, uint64_t totalBytes) {
-  const bool several = inputs.size() > 1;
   uint64_t bytesBefore = 0;
   for (uint32_t index = 0; index < inputs.size(); ++index) {
     InputFile& input = *inputs[index];
     CsvReader& reader = *input.reader;
-    const std::string file = several ? input.name : "";
+    const std::string file = ShownName(input);
     for (EpisodeRow row;;) {
       const CsvReader::Status status = reader.Next(row.cells);
       if (status == CsvReader::Status::kEnd) break;
@@ -223,7 +226,7 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
                    BatchLayout& layout, BatchListener& listener, BatchOutcome& outcome) {
   std::vector<std::string> notes;
   layout = BuildLayout(inputs.front()->header, schema, notes, options.carried);
-  const std::string file = inputs.size() > 1 ? inputs.front()->name : "";
+  const std::string file = ShownName(*inputs.front());
   for (const std::string& note : notes) listener.Warning({file, 1, 1, note});
   if (options.unsorted && !layout.spellIdColumn) {
     listener.Warning({file, 1, 1,
@@ -256,7 +259,7 @@ BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchLi
   if (!output.Open(options.output, outcome.failure)) return outcome;
   if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) return outcome;
   std::vector<std::string> fileNames;
-  for (const auto& input : inputs) fileNames.push_back(input->name);
+  for (const auto& input : inputs) fileNames.push_back(ShownName(*input));
   const bool several = inputs.size() > 1;
   {
     std::string text;
@@ -293,7 +296,7 @@ BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchLi
                                     kChunkRows};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
   auto note = [&](const BatchNote& spellNote) {
-    listener.Warning({several ? fileNames[spellNote.file] : "", spellNote.line, spellNote.lastLine,
+    listener.Warning({fileNames[spellNote.file], spellNote.line, spellNote.lastLine,
                       spellNote.text});
   };
   bool fed = true;

@@ -34,7 +34,7 @@ struct BatchOptions {
   CsvLimits limits;
 };
 
-// A warning about the input. `file` is empty when the run reads one input; `line` is 0 for a
+// A warning about the input: `file` names it ("standard input" for -); `line` is 0 for a
 // warning about the run as a whole.
 struct BatchWarning {
   std::string file;

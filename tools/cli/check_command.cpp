@@ -1,64 +1,48 @@
 // check: prepares the plug-in against a reference folder and says whether that worked; on success
-// it also loads the tables itself, with the same key setting, and reports how many entries each
-// of the seven holds. A table with no entries draws a warning (a failure with --strict).
+// it also opens the folder as a grouper of the handle interface, with the same key setting, and
+// reports how many entries each of the seven tables holds. A table with no entries draws a
+// warning (a failure with --strict).
+#include <rapidjson/document.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "refdata/reference_data.h"
-#include "refdata/reference_data_key.h"
 
 namespace veltra::tool {
 namespace {
 
 // One table's entry counts, as `check` prints them.
 struct TableCount {
-  std::string_view file;
+  std::string file;
   std::string counts;   // "12 lists, 340 codes"
   std::size_t entries;  // 0: the table is empty
 };
 
-std::vector<TableCount> CountTables(const ReferenceData& data) {
-  std::size_t validationCodes = 0;
-  for (const auto& [name, codes] : data.validationLists) validationCodes += codes.size();
-  std::size_t listCodes = 0;
-  for (const auto& [name, codes] : data.lists) listCodes += codes.size();
-  std::size_t rules = 0;
-  for (const auto& [name, ruleSet] : data.ruleSets) rules += ruleSet.size();
-  std::size_t triggerCodes = 0;
-  std::size_t triggerGroups = 0;
-  std::size_t triggerEntries = 0;
-  for (const auto& [stage, codeTypes] : data.triggers) {
-    for (const auto& [codeType, codes] : codeTypes) {
-      triggerCodes += codes.size();
-      for (const auto& [code, groups] : codes) {
-        triggerGroups += groups.size();
-        for (const TriggerGroup& group : groups) triggerEntries += group.entries.size();
-      }
+// The tables of a table counts document, each count as "30 lists, 1347 codes"; the last count
+// of a table is its entries. Empty when the document is not one.
+std::vector<TableCount> ReadTableCounts(const std::string& document) {
+  rapidjson::Document parsed;
+  parsed.Parse(document.c_str());
+  std::vector<TableCount> tables;
+  if (!parsed.IsObject() || !parsed.HasMember("Tables") || !parsed["Tables"].IsArray()) return {};
+  for (const rapidjson::Value& table : parsed["Tables"].GetArray()) {
+    if (!table.IsObject() || !table.HasMember("File") || !table["File"].IsString() ||
+        !table.HasMember("Entries") || !table["Entries"].IsObject()) {
+      return {};
     }
+    TableCount count{table["File"].GetString(), "", 0};
+    for (const auto& [name, value] : table["Entries"].GetObject()) {
+      if (!value.IsUint64()) return {};
+      if (!count.counts.empty()) count.counts += ", ";
+      count.counts += std::to_string(value.GetUint64()) + " " + name.GetString();
+      count.entries = value.GetUint64();
+    }
+    tables.push_back(std::move(count));
   }
-  std::size_t combinationEntries = 0;
-  for (const auto& [code, entries] : data.combinations) combinationEntries += entries.size();
-  auto n = [](std::size_t count) { return std::to_string(count); };
-  return {
-      {kValidationListsFile,
-       n(data.validationLists.size()) + " lists, " + n(validationCodes) + " codes",
-       validationCodes},
-      {kListsFile, n(data.lists.size()) + " lists, " + n(listCodes) + " codes", listCodes},
-      {kRuleDefsFile, n(data.ruleSets.size()) + " rule sets, " + n(rules) + " rules", rules},
-      {kTriggersFile,
-       n(data.triggers.size()) + " stages, " + n(triggerCodes) + " codes, " + n(triggerGroups) +
-           " groups, " + n(triggerEntries) + " entries",
-       triggerEntries},
-      {kCombinationFile,
-       n(data.combinations.size()) + " codes, " + n(combinationEntries) + " entries",
-       combinationEntries},
-      {kCodeFile, n(data.codeDescriptions.size()) + " error group descriptions",
-       data.codeDescriptions.size()},
-      {kTrimpointFile, n(data.trimpoints.size()) + " HRGs", data.trimpoints.size()},
-  };
+  return tables;
 }
 
 // The warnings about tables with no entries, apart from how the entries were counted.
@@ -66,7 +50,7 @@ std::vector<std::string> EmptyTableWarnings(const std::vector<TableCount>& table
   std::vector<std::string> warnings;
   for (const TableCount& table : tables) {
     if (table.entries > 0) continue;
-    warnings.push_back(std::string(strict ? "error: " : "warning: ") + std::string(table.file) +
+    warnings.push_back(std::string(strict ? "error: " : "warning: ") + table.file +
                        " loaded with no entries: the grouping that needs it cannot work; check "
                        "the file" +
                        (strict ? "" : " (--strict makes this a failure)"));
@@ -95,22 +79,22 @@ void AddCheckCommand(CLI::App& app, CommandContext& context) {
     }
     std::printf("prepared %s: reference data loaded and all grouping methods ready\n",
                 dataFolder->c_str());
-    ReferenceData data;
-    std::string failure;
-    try {
-      if (!data.Load(*dataFolder, ReferenceDataKeyFromEnvironment(), &failure)) {
-        std::printf("counting the table entries failed: %s\n", failure.c_str());
-        context.exitCode = 1;
-        return;
-      }
-    } catch (const ReferenceDataError& error) {
-      std::printf("counting the table entries failed: %s\n", error.what());
+    veltra_error error{};
+    veltra_grouper* grouper = plugin.api().Open(dataFolder->c_str(), nullptr, 0, &error);
+    if (grouper == nullptr) {
+      std::printf("counting the table entries failed: %s\n", error.message);
       context.exitCode = 1;
       return;
     }
-    const std::vector<TableCount> tables = CountTables(data);
+    const std::vector<TableCount> tables = ReadTableCounts(plugin.TableCounts(grouper));
+    plugin.api().Close(grouper);
+    if (tables.empty()) {
+      std::printf("counting the table entries failed: the plug-in gave no table counts\n");
+      context.exitCode = 1;
+      return;
+    }
     for (const TableCount& table : tables) {
-      std::printf("  %-29s %s\n", (std::string(table.file) + ":").c_str(), table.counts.c_str());
+      std::printf("  %-29s %s\n", (table.file + ":").c_str(), table.counts.c_str());
     }
     for (const std::string& warning : EmptyTableWarnings(tables, *strict)) {
       std::printf("%s\n", warning.c_str());

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "refdata/reference_data.h"
+#include "refdata/reference_files.h"
 
 namespace veltra::tool {
 
