@@ -107,7 +107,8 @@ TEST(GroupLayoutTest, RequestCarriesItemsInBothMultiValuedFormsAsEscapedText) {
   spell.rows.push_back({3, 0, 1, {"S\"1", "e2", "", "", "", "P2", "", "y"}});
   spell.rows.push_back({4, 0, 2, {"S\"1", "e\\3\n", "7", ";", "", "", "", "z"}});
   Plugin unused;
-  SpellGrouper grouper(unused, schema, layout, GrouperSettings{});
+  const GroupingSet set(unused);
+  SpellGrouper grouper(set, schema, layout, GrouperSettings{});
   EXPECT_EQ(grouper.BuildRequest(spell),
             R"({"Group":"APC","Spell":{"Id":"S\"1","Episodes":[)"
             R"({"Id":"e1","Age":"45","Diagnosis":["A01","","B02"],"Procedure":["P1","","P3"]},)"

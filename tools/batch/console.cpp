@@ -52,11 +52,11 @@ std::string SeparatorText(const std::vector<char>& separators) {
 
 }  // namespace
 
-int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, bool progress,
+int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool progress,
                      std::FILE* messages) {
   ProgressReport report(messages, progress && isatty(fileno(messages)), 0);
   ConsoleListener listener(report);
-  const BatchOutcome outcome = RunBatch(plugin, options, listener);
+  const BatchOutcome outcome = RunBatch(set, options, listener);
   report.Finish();
   if (!outcome.failure.empty())
     std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());

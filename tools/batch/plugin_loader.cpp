@@ -96,4 +96,20 @@ std::string Plugin::TableCounts(const veltra_grouper* grouper) const {
   }));
 }
 
+std::string_view GroupingSet::Process(const std::string& request,
+                                      std::vector<char>& buffer) const {
+  if (grouper_ == nullptr) return plugin_.Process(request, buffer);
+  return ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
+    return plugin_.api().ProcessWith(grouper_, request.data(), request.size(), data, capacity);
+  });
+}
+
+std::string GroupingSet::Schema() const {
+  if (grouper_ == nullptr) return plugin_.Schema();
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
+    return plugin_.api().SchemaOf(grouper_, data, capacity);
+  }));
+}
+
 }  // namespace veltra::tool

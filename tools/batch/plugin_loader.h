@@ -50,6 +50,23 @@ class Plugin {
   PluginApi api_;
 };
 
+// The reference set a batch groups with: the plug-in's default set (the one CS_Prepare put in
+// force) or a grouper opened with veltra_open, which stays open for as long as this is used.
+// Shared by every grouping thread; each thread passes its own buffer.
+class GroupingSet {
+ public:
+  explicit GroupingSet(const Plugin& plugin, const veltra_grouper* grouper = nullptr)
+      : plugin_(plugin), grouper_(grouper) {}
+
+  // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
+  std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
+  std::string Schema() const;
+
+ private:
+  const Plugin& plugin_;
+  const veltra_grouper* grouper_;
+};
+
 // The plug-in next to the running executable.
 std::string DefaultPluginPath();
 

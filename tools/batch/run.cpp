@@ -244,10 +244,10 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
 
 }  // namespace
 
-BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchListener& listener) {
+BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener) {
   BatchOutcome outcome;
   MethodSchema schema;
-  if (!ReadMethodSchema(plugin.Schema(), options.method, schema, outcome.failure)) return outcome;
+  if (!ReadMethodSchema(set.Schema(), options.method, schema, outcome.failure)) return outcome;
   Inputs inputs;
   if (!OpenInputs(options, inputs, outcome.failure)) return outcome;
   if (!ReadHeaders(options, inputs, listener, outcome)) return outcome;
@@ -276,7 +276,7 @@ BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchLi
                                         several ? &fileNames : nullptr};
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
   for (int i = 0; i < threads; ++i) {
-    groupers.push_back(std::make_unique<SpellGrouper>(plugin, schema, layout, grouperSettings));
+    groupers.push_back(std::make_unique<SpellGrouper>(set, schema, layout, grouperSettings));
   }
   BatchWriter writer(output, errors.is_open() ? &errors : nullptr, options.unsorted);
   uint64_t totalBytes = 0;

@@ -64,11 +64,11 @@ struct BatchOutcome {
 };
 
 // Requires: the plug-in has been prepared.
-BatchOutcome RunBatch(const Plugin& plugin, const BatchOptions& options, BatchListener& listener);
+BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener);
 
 // RunBatch for the command line: warnings, a progress bar (when `messages` is a terminal and
 // `progress` is set) and the summary on `messages`. Returns the exit code.
-int RunBatchGrouping(const Plugin& plugin, const BatchOptions& options, bool progress,
+int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool progress,
                      std::FILE* messages);
 
 }  // namespace veltra::tool

@@ -188,7 +188,7 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     return;
   }
   rapidjson::Document reply;
-  ReadReply(plugin_.Process(BuildRequest(spell), replyBuffer_), reply);
+  ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
   const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
   ++result.summary.spellsGrouped;

@@ -38,9 +38,9 @@ struct GrouperSettings {
 
 class SpellGrouper {
  public:
-  SpellGrouper(const Plugin& plugin, const MethodSchema& schema, const BatchLayout& layout,
+  SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
                GrouperSettings settings)
-      : plugin_(plugin), schema_(schema), layout_(layout), settings_(settings) {}
+        : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
 
   void Group(const SpellRows& spell, ChunkResult& result);
 
@@ -55,7 +55,7 @@ class SpellGrouper {
   void ListErrors(const rapidjson::Value* errors, const SpellRows& spell, const EpisodeRow& row,
                   std::string_view id, std::string_view level, ChunkResult& result) const;
 
-  const Plugin& plugin_;
+  const GroupingSet& set_;
   const MethodSchema& schema_;
   const BatchLayout& layout_;
   GrouperSettings settings_;

@@ -84,7 +84,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       context.exitCode = 1;
       return;
     }
-    context.exitCode = RunBatchGrouping(plugin, *options, *progress, stderr);
+    context.exitCode = RunBatchGrouping(GroupingSet(plugin), *options, *progress, stderr);
   });
 }
 
