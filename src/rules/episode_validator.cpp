@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view kInvalidFlag = "F";
 constexpr std::string_view kBlankFlag = "E";
 
-bool InSet(const TextSet& set, std::string_view code) { return set.find(code) != set.end(); }
+bool InSet(const ValidationList& set, std::string_view code) { return set.find(code) != set.end(); }
 
 bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   const std::string& errorField = check.errorField.empty() ? check.field : check.errorField;
@@ -50,7 +50,7 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
 
 }  // namespace
 
-EpisodeValidator::EpisodeValidator(const StableTextMap<TextSet>& validationLists)
+EpisodeValidator::EpisodeValidator(const StableTextMap<ValidationList>& validationLists)
     : validationLists_(&validationLists) {}
 
 bool EpisodeValidator::AddCheck(const ItemCheck& check) {
