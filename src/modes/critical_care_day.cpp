@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "trace/trace_recorder.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -26,6 +27,13 @@ bool CheckDayDates(DataRecord& day) {
   const bool startValid = CheckDate(day, "CCDate");
   const bool dischargeValid = CheckDate(day, "DISDATE");
   return startValid && dischargeValid;
+}
+
+void TraceDayDates(const DataRecord& day, bool valid, std::size_t errorsBefore) {
+  TraceEvent& event =
+      day.trace->Event(day, "CheckDayDates", "\"CCDate\" and \"DISDATE\" are dates");
+  event.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));
+  ListNewErrors(event, day, errorsBefore).Outcome(valid ? "valid" : "invalid");
 }
 
 bool HoldsCode(const Values& codes, std::string_view code) {

@@ -14,6 +14,10 @@ namespace veltra {
 // got an error.
 bool CheckDayDates(DataRecord& day);
 
+// A "CheckDayDates" event: the two dates and the errors their check raised (`valid` is its
+// result; the day had `errorsBefore` errors before it). Requires: the day is traced.
+void TraceDayDates(const DataRecord& day, bool valid, std::size_t errorsBefore);
+
 // True when any value of `codes` is exactly `code`.
 bool HoldsCode(const Values& codes, std::string_view code);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 namespace {
@@ -71,6 +72,11 @@ bool EMProcessor::Group(SpellRecord& spell) const {
     if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
       episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
+      if (episode.trace != nullptr) [[unlikely]] {
+        TraceEvent& event = episode.trace->Event(episode, "Group", "the attendance did not group");
+        if (!prepared) event.Value("PrepareEpisode", "failed");
+        ListNewErrors(event, episode, 0).Outcome("HRG \"UZ01Z\"");
+      }
     } else {
       episode.success = true;
     }
@@ -80,6 +86,8 @@ bool EMProcessor::Group(SpellRecord& spell) const {
 }
 
 bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
+  TraceStep step(episode, "PrepareEpisode",
+                 "an investigation \"24\" or a treatment \"99\" when only one kind was given");
   Values& investigations = episode.Array("Invest");
   Values& treatments = episode.Array("Treat");
   if (investigations.empty() && treatments.empty()) {
@@ -90,10 +98,18 @@ bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
   } else if (treatments.empty()) {
     treatments.emplace_back("99");
   }
-  return validator_ && validator_->Validate(episode);
+  if (step) {
+    step->List("Invest", investigations).List("Treat", treatments);
+    ListNewErrors(step.event(), episode, 0);
+  }
+  const bool prepared = validator_ && validator_->Validate(episode);
+  if (step) step->Outcome(prepared ? "prepared" : "failed");
+  return prepared;
 }
 
 void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
+  TraceStep step(episode, "GroupPairs",
+                 "every investigation with every treatment: the HRG that sorts first wins");
   const Values& investigations = episode.Array("Invest");
   const Values& treatments = episode.Array("Treat");
   std::string key;
@@ -104,20 +120,44 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
           FindCodeTrigger(qualifiers_, episode, pairTriggers_, key, Dgvp::kCounted);
       if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
-      if (hrg.empty() || SortsBefore(candidate, hrg)) {
+      const bool taken = hrg.empty() || SortsBefore(candidate, hrg);
+      if (step) {
+        step.recorder()
+            .Event(episode, "Pair", "investigation " + Quoted(investigation) + " with treatment " +
+                                        Quoted(treatment))
+            .Value("Candidate", candidate)
+            .Value("Lowest", hrg)
+            .Outcome(taken ? "taken: it sorts before the lowest so far" : "kept the lowest");
+      }
+      if (taken) {
         hrg = candidate;
         episode.SetItem("PINV", investigation);
         episode.SetItem("PTRE", treatment);
       }
     }
   }
+  if (step) {
+    step->Value("HRG", hrg)
+        .Value("PINV", episode.ItemText("PINV"))
+        .Value("PTRE", episode.ItemText("PTRE"))
+        .Outcome(hrg.empty() ? "no pair matched" : "set");
+  }
 }
 
 void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) const {
+  TraceStep step(episode, "RefineByPatientGroup", "the patient group may replace the HRG");
   const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, patientGroupTriggers_,
                                              episode.Item("AEPatGroup"), Dgvp::kCounted);
-  if (!match) return;
+  if (!match) {
+    if (step) step->Outcome("kept: no patient group trigger holds");
+    return;
+  }
   if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
+  if (step) {
+    step->Value("HRG", hrg).Outcome(match.entry->hrg != kErrorHrg
+                                        ? "replaced"
+                                        : "kept: the trigger's HRG is \"UZ01Z\"");
+  }
 }
 
 }  // namespace veltra

@@ -5,6 +5,7 @@
 #include "modes/critical_care_day.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -49,6 +50,38 @@ void RestrictDischargeMethod(DataRecord& day) {
   }
 }
 
+// The three day rules, with the events of what they did to the day: the seven-day limit of "13", the "99" of a day without
+// activity and the discharge-day rule of "DISMETH".
+void TracedDayRules(DataRecord& day, Values& activity, int32_t& daysRetaining13) {
+  const Values before = activity;
+  const int32_t daysBefore = daysRetaining13;
+  const std::string methodBefore(day.ItemText("DISMETH"));
+  LimitCode13(activity, daysRetaining13);
+  FillEmptyActivity(activity);
+  RestrictDischargeMethod(day);
+  const int32_t daysAfter = daysRetaining13;
+  TraceRecorder& trace = *day.trace;
+  if (HoldsCode(before, "13")) {
+    TraceEvent& event = trace.Event(day, "LimitCode13",
+                                    "\"13\" stays on the first seven days of the spell that carry "
+                                    "it");
+    event.Number("DaysBefore", daysBefore).List("CCAC", activity);
+    event.Outcome(daysAfter > daysBefore ? "kept: day " + Decimal(daysAfter) + " of 7"
+                                         : std::string("blanked: seven days carried it already"));
+  }
+  if (activity.size() > before.size()) {
+    TraceDerived(day, "CCAC", "99", "a day without an activity code gets \"99\"")
+        .List("CCAC", activity);
+  }
+  if (methodBefore == "4") {
+    TraceEvent& event = trace.Event(day, "RestrictDischargeMethod",
+                                    "\"DISMETH\" \"4\" stands only on the discharge date");
+    event.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));
+    event.Outcome(day.ItemText("DISMETH") == "4" ? "kept: the discharge date"
+                                                  : "changed to \"9\": not the discharge date");
+  }
+}
+
 }  // namespace
 
 PCCProcessor::PCCProcessor()
@@ -86,15 +119,23 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
   for (DataRecord& day : spell.episodes) {
     const bool checked = CheckDay(day);
     Values& activity = day.Array("CCAC");
-    LimitCode13(activity, daysRetaining13);
-    FillEmptyActivity(activity);
-    RestrictDischargeMethod(day);
+    if (day.trace != nullptr) [[unlikely]] {
+      TracedDayRules(day, activity, daysRetaining13);
+    } else {
+      LimitCode13(activity, daysRetaining13);
+      FillEmptyActivity(activity);
+      RestrictDischargeMethod(day);
+    }
     if (checked && ready()) GroupDay(day, runs);
     if (day.errors.empty()) {
       day.success = true;
     } else {
       day.SetItem("HRG", kErrorHrg);
       allGrouped = false;
+      if (day.trace != nullptr) [[unlikely]] {
+        ListNewErrors(day.trace->Event(day, "Group", "the day did not group"), day, 0)
+            .Outcome("HRG \"UZ01Z\"");
+      }
     }
   }
   spell.success = allGrouped;
@@ -103,7 +144,9 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
 
 bool PCCProcessor::CheckDay(DataRecord& day) const {
   if (!validator_) return false;
+  const std::size_t errorsBefore = day.errors.size();
   const bool datesValid = CheckDayDates(day);
+  if (day.trace != nullptr) [[unlikely]] TraceDayDates(day, datesValid, errorsBefore);
   UpperCaseAscii(day.Array("Diagnosis"));
   UpperCaseAscii(day.Array("Procedure"));
   const bool itemsValid = validator_->Validate(day);
@@ -120,21 +163,39 @@ void PCCProcessor::GroupDay(DataRecord& day, LongStayRuns& runs) const {
 
 void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
                                      std::string_view longStayCode, int32_t& run) const {
+  const int32_t runBefore = run;
   if (day.ItemText("HRG") == "XB06Z" && day.ItemText("DomCC") == code) {
     ++run;
   } else {
     run = 0;
   }
+  TraceEvent* traced = nullptr;
+  if (day.trace != nullptr && (run > 0 || runBefore > 0)) [[unlikely]] {
+    traced = &day.trace->Event(day, "LongStayRule",
+                               "more than 90 days in a row on \"XB06Z\" with " + Quoted(code) +
+                                   " move the day to " + Quoted(longStayCode));
+    traced->Number("Run", run).Value("HRG", day.ItemText("HRG"));
+    traced->Value("DomCC", day.ItemText("DomCC"));
+    traced->Outcome(run == 0                ? "the run ended"
+                    : run < kLongStayDay ? "day " + Decimal(run) + " of the run"
+                                         : "day " + Decimal(run) + " of the run: moved");
+  }
   if (run < kLongStayDay) return;
   for (std::string& value : day.Array("CCAC")) {
     if (value == code) value.assign(longStayCode);
   }
+  TraceScope moved(traced != nullptr ? day.trace : nullptr);
   if (const std::optional<std::size_t> dominant = FindDominant(day)) AssignHrg(day, *dominant);
+  if (traced != nullptr) traced->Value("HRG", day.ItemText("HRG"));
 }
 
 std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
   const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, 0);
+  if (day.trace != nullptr) [[unlikely]] {
+    TraceDominantCode(day, "CCAC", activity, hierarchy_, dominant.has_value(),
+                      dominant ? dominant->position : 0, dominant ? dominant->rank : 0);
+  }
   if (!dominant) return std::nullopt;
   day.SetItem("DomCC", activity[dominant->position]);
   return dominant->position;
@@ -153,6 +214,11 @@ void PCCProcessor::AssignHrg(DataRecord& day, std::size_t dominantPosition) cons
   const TriggerMatch refined =
       FindCodeTrigger(qualifiers_, day, stemTriggers_, stem, Dgvp::kPassedOver);
   if (refined) day.SetItem("HRG", refined.entry->hrg);
+  if (day.trace != nullptr) [[unlikely]] {
+    TraceDerived(day, "HRG", day.ItemText("HRG"),
+                 "the HRG of the dominant activity, refined by its first four characters")
+        .Value("First", first.hrg);
+  }
 }
 
 }  // namespace veltra
