@@ -30,6 +30,17 @@ void PairKey(std::string& key, std::string_view investigation, std::string_view 
   key.append(treatment);
 }
 
+void TracePair(const DataRecord& episode, std::string_view investigation,
+               std::string_view treatment, std::string_view candidate, std::string_view lowest,
+               bool taken) {
+  episode.trace
+      ->Event(episode, "Pair",
+              "investigation " + Quoted(investigation) + " with treatment " + Quoted(treatment))
+      .Value("Candidate", candidate)
+      .Value("Lowest", lowest)
+      .Outcome(taken ? "taken: it sorts before the lowest so far" : "kept the lowest");
+}
+
 }  // namespace
 
 EMProcessor::EMProcessor()
@@ -121,14 +132,7 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
       if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
       const bool taken = hrg.empty() || SortsBefore(candidate, hrg);
-      if (step) {
-        step.recorder()
-            .Event(episode, "Pair", "investigation " + Quoted(investigation) + " with treatment " +
-                                        Quoted(treatment))
-            .Value("Candidate", candidate)
-            .Value("Lowest", hrg)
-            .Outcome(taken ? "taken: it sorts before the lowest so far" : "kept the lowest");
-      }
+      if (step) TracePair(episode, investigation, treatment, candidate, hrg, taken);
       if (taken) {
         hrg = candidate;
         episode.SetItem("PINV", investigation);

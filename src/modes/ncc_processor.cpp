@@ -164,9 +164,7 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
 
 bool NCCProcessor::CheckDay(DataRecord& day) const {
   if (!validator_) return false;
-  const std::size_t errorsBefore = day.errors.size();
   const bool datesValid = CheckDayDates(day);
-  if (day.trace != nullptr) [[unlikely]] TraceDayDates(day, datesValid, errorsBefore);
   const bool itemsValid = validator_->Validate(day);
   return itemsValid && datesValid;
 }

@@ -1,6 +1,8 @@
 #include "modes/pcc_processor.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "modes/critical_care_day.h"
 #include "rules/dominant_code.h"
@@ -50,16 +52,23 @@ void RestrictDischargeMethod(DataRecord& day) {
   }
 }
 
-// The three day rules, with the events of what they did to the day: the seven-day limit of "13", the "99" of a day without
+// What the three day rules may change, as it stood before them (kept only for a trace).
+struct DayBefore {
+  Values activity;
+  int32_t daysRetaining13 = 0;
+  std::string method;
+  static DayBefore Of(const DataRecord& day, const Values& activity, int32_t daysRetaining13) {
+    return {activity, daysRetaining13, std::string(day.ItemText("DISMETH"))};
+  }
+};
+
+// What the three day rules did to the day: the seven-day limit of "13", the "99" of a day without
 // activity and the discharge-day rule of "DISMETH".
-void TracedDayRules(DataRecord& day, Values& activity, int32_t& daysRetaining13) {
-  const Values before = activity;
-  const int32_t daysBefore = daysRetaining13;
-  const std::string methodBefore(day.ItemText("DISMETH"));
-  LimitCode13(activity, daysRetaining13);
-  FillEmptyActivity(activity);
-  RestrictDischargeMethod(day);
-  const int32_t daysAfter = daysRetaining13;
+void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore, int32_t daysAfter) {
+  const Values& before = dayBefore.activity;
+  const int32_t daysBefore = dayBefore.daysRetaining13;
+  const std::string_view methodBefore = dayBefore.method;
+  const Values& activity = *day.FindArray("CCAC");
   TraceRecorder& trace = *day.trace;
   if (HoldsCode(before, "13")) {
     TraceEvent& event = trace.Event(day, "LimitCode13",
@@ -80,6 +89,19 @@ void TracedDayRules(DataRecord& day, Values& activity, int32_t& daysRetaining13)
     event.Outcome(day.ItemText("DISMETH") == "4" ? "kept: the discharge date"
                                                   : "changed to \"9\": not the discharge date");
   }
+}
+
+// Where the day stands in a run of the long-stay rule.
+TraceEvent& TraceLongStay(const DataRecord& day, std::string_view code,
+                          std::string_view longStayCode, int32_t run) {
+  TraceEvent& event = day.trace->Event(day, "LongStayRule",
+                                       "more than 90 days in a row on \"XB06Z\" with " +
+                                           Quoted(code) + " move the day to " +
+                                           Quoted(longStayCode));
+  event.Number("Run", run).Value("HRG", day.ItemText("HRG")).Value("DomCC", day.ItemText("DomCC"));
+  return event.Outcome(run == 0                ? "the run ended"
+                       : run < kLongStayDay ? "day " + Decimal(run) + " of the run"
+                                            : "day " + Decimal(run) + " of the run: moved");
 }
 
 }  // namespace
@@ -119,13 +141,12 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
   for (DataRecord& day : spell.episodes) {
     const bool checked = CheckDay(day);
     Values& activity = day.Array("CCAC");
-    if (day.trace != nullptr) [[unlikely]] {
-      TracedDayRules(day, activity, daysRetaining13);
-    } else {
-      LimitCode13(activity, daysRetaining13);
-      FillEmptyActivity(activity);
-      RestrictDischargeMethod(day);
-    }
+    std::optional<DayBefore> before;
+    if (day.trace != nullptr) [[unlikely]] before = DayBefore::Of(day, activity, daysRetaining13);
+    LimitCode13(activity, daysRetaining13);
+    FillEmptyActivity(activity);
+    RestrictDischargeMethod(day);
+    if (before) [[unlikely]] TraceDayRules(day, *before, daysRetaining13);
     if (checked && ready()) GroupDay(day, runs);
     if (day.errors.empty()) {
       day.success = true;
@@ -144,9 +165,7 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
 
 bool PCCProcessor::CheckDay(DataRecord& day) const {
   if (!validator_) return false;
-  const std::size_t errorsBefore = day.errors.size();
   const bool datesValid = CheckDayDates(day);
-  if (day.trace != nullptr) [[unlikely]] TraceDayDates(day, datesValid, errorsBefore);
   UpperCaseAscii(day.Array("Diagnosis"));
   UpperCaseAscii(day.Array("Procedure"));
   const bool itemsValid = validator_->Validate(day);
@@ -171,14 +190,7 @@ void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
   }
   TraceEvent* traced = nullptr;
   if (day.trace != nullptr && (run > 0 || runBefore > 0)) [[unlikely]] {
-    traced = &day.trace->Event(day, "LongStayRule",
-                               "more than 90 days in a row on \"XB06Z\" with " + Quoted(code) +
-                                   " move the day to " + Quoted(longStayCode));
-    traced->Number("Run", run).Value("HRG", day.ItemText("HRG"));
-    traced->Value("DomCC", day.ItemText("DomCC"));
-    traced->Outcome(run == 0                ? "the run ended"
-                    : run < kLongStayDay ? "day " + Decimal(run) + " of the run"
-                                         : "day " + Decimal(run) + " of the run: moved");
+    traced = &TraceLongStay(day, code, longStayCode, run);
   }
   if (run < kLongStayDay) return;
   for (std::string& value : day.Array("CCAC")) {

@@ -14,7 +14,8 @@ constexpr std::string_view kBlankFlag = "E";
 
 bool InSet(const ValidationList& set, std::string_view code) { return set.find(code) != set.end(); }
 
-bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
+// Both checks are inlined into Validate, as they were before the traced path called them too.
+[[gnu::always_inline]] inline bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   const std::string& errorField = check.errorField.empty() ? check.field : check.errorField;
   std::string* value = record.FindItem(check.field);
   if (value != nullptr && !value->empty()) {
@@ -31,7 +32,7 @@ bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   return false;
 }
 
-bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
+[[gnu::always_inline]] inline bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
   Values* values = record.FindArray(check.field);
   if (values == nullptr) {
     if (check.blankAllowed) return true;
@@ -109,6 +110,12 @@ bool TracedCheck(const FieldCheck& check, DataRecord& record) {
   return passed;
 }
 
+bool TracedValidate(const std::vector<FieldCheck>& checks, DataRecord& record) {
+  bool passed = true;
+  for (const FieldCheck& check : checks) passed = TracedCheck(check, record) && passed;
+  return passed;
+}
+
 }  // namespace
 
 EpisodeValidator::EpisodeValidator(const StableTextMap<ValidationList>& validationLists)
@@ -134,11 +141,7 @@ void EpisodeValidator::AddChecks(std::span<const ItemCheck> checks) {
 }
 
 bool EpisodeValidator::Validate(DataRecord& record) const {
-  if (record.trace != nullptr) [[unlikely]] {
-    bool passed = true;
-    for (const FieldCheck& check : checks_) passed = TracedCheck(check, record) && passed;
-    return passed;
-  }
+  if (record.trace != nullptr) [[unlikely]] return TracedValidate(checks_, record);
   bool passed = true;
   for (const FieldCheck& check : checks_) {
     switch (check.kind) {

@@ -79,6 +79,13 @@ TriggerMatch TracedSearch(const QualifierLists& qualifiers, DataRecord& record,
   return {};
 }
 
+TriggerMatch TracedCodeSearch(const QualifierLists& qualifiers, DataRecord& record,
+                              const CodeMap* codeMap, std::string_view code, Dgvp dgvp) {
+  TriggerSource source = record.trace->names().CodeMapSource(codeMap);
+  source.code = code;
+  return TracedSearch(qualifiers, record, FindCode(codeMap, code), source, dgvp);
+}
+
 }  // namespace
 
 TriggerMatch FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
@@ -92,12 +99,10 @@ TriggerMatch FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
 
 TriggerMatch FindCodeTrigger(const QualifierLists& qualifiers, DataRecord& record,
                              const CodeMap* codeMap, std::string_view code, Dgvp dgvp) {
-  const TriggerGroups* groups = FindCode(codeMap, code);
   if (record.trace != nullptr) [[unlikely]] {
-    TriggerSource source = record.trace->names().CodeMapSource(codeMap);
-    source.code = code;
-    return TracedSearch(qualifiers, record, groups, source, dgvp);
+    return TracedCodeSearch(qualifiers, record, codeMap, code, dgvp);
   }
+  const TriggerGroups* groups = FindCode(codeMap, code);
   if (groups == nullptr) return {};
   return Search(qualifiers, record, *groups, dgvp);
 }

@@ -21,6 +21,14 @@ int32_t ChooseTrimpoint(const TrimpointRecord& trimpoint, DataRecord& record, bo
   return second ? trimpoint.value2 : trimpoint.value3;
 }
 
+void TraceNoTrimpoint(const DataRecord& record, bool spellMode) {
+  record.trace
+      ->Event(record, "TrimpointCalculator",
+              spellMode ? "the spell trimpoint" : "the episode trimpoint")
+      .Value("HRG", record.ItemText("HRG"))
+      .Outcome("none: the HRG has no trimpoint row");
+}
+
 // Which trimpoint applied and the excess bed day arithmetic.
 void TraceTrimpoint(const DataRecord& record, const TrimpointRecord& row, bool spellMode,
                     int32_t trimpoint, int32_t stay, int32_t excess) {
@@ -54,13 +62,7 @@ bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   if (trimpoints_ == nullptr) return false;
   auto found = trimpoints_->find(record.Item("HRG"));
   if (found == trimpoints_->end()) {
-    if (record.trace != nullptr) [[unlikely]] {
-      record.trace
-          ->Event(record, "TrimpointCalculator",
-                  spellMode ? "the spell trimpoint" : "the episode trimpoint")
-          .Value("HRG", record.ItemText("HRG"))
-          .Outcome("none: the HRG has no trimpoint row");
-    }
+    if (record.trace != nullptr) [[unlikely]] TraceNoTrimpoint(record, spellMode);
     return true;
   }
 
