@@ -103,8 +103,8 @@ bool ACCProcessor::Group(SpellRecord& spell) const {
     if (validator_) validator_->Validate(episode);
     GatherDayCounts(episode);
     if (episode.trace != nullptr) [[unlikely]] {
-      TraceDerived(episode, "ACCDays", "", "the ten day counts, in the order of \"ACCDays\"")
-          .List("ACCDays", episode.Array("ACCDays"));
+      TraceDerivedList(episode, "ACCDays", episode.Array("ACCDays"),
+                       "the ten day counts, in the order of \"ACCDays\"");
     }
     AssignHrg(episode);
     ApplyLengthAndFlag(episode);

@@ -78,7 +78,7 @@ void TraceAddedCodes(const DataRecord& day, bool noActivity, bool preterm, bool 
   TraceRecorder& trace = *day.trace;
   const Values& activity = *day.FindArray("CCAC");
   if (noActivity) {
-    TraceDerived(day, "CCAC", "99", "a day without an activity code gets \"99\"");
+    TraceDerivedList(day, "CCAC", activity, "a day without an activity code gets \"99\"");
   }
   TraceEvent& pretermEvent =
       trace.Event(day, "PretermCode",

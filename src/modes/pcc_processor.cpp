@@ -79,8 +79,7 @@ void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore, int32_t da
                                          : std::string("blanked: seven days carried it already"));
   }
   if (activity.size() > before.size()) {
-    TraceDerived(day, "CCAC", "99", "a day without an activity code gets \"99\"")
-        .List("CCAC", activity);
+    TraceDerivedList(day, "CCAC", activity, "a day without an activity code gets \"99\"");
   }
   if (methodBefore == "4") {
     TraceEvent& event = trace.Event(day, "RestrictDischargeMethod",
@@ -198,7 +197,7 @@ void PCCProcessor::ApplyLongStayRule(DataRecord& day, std::string_view code,
   }
   TraceScope moved(traced != nullptr ? day.trace : nullptr);
   if (const std::optional<std::size_t> dominant = FindDominant(day)) AssignHrg(day, *dominant);
-  if (traced != nullptr) traced->Value("HRG", day.ItemText("HRG"));
+  if (traced != nullptr) traced->Value("Regrouped", day.ItemText("HRG"));
 }
 
 std::optional<std::size_t> PCCProcessor::FindDominant(DataRecord& day) const {

@@ -53,8 +53,7 @@ bool RenalProcessor::Group(SpellRecord& spell) const {
     Values& flags = episode.Array("RenalBBV");
     for (std::string_view name : {"HCV", "HBV", "HIV"}) flags.push_back(episode.Item(name));
     if (episode.trace != nullptr) [[unlikely]] {
-      TraceDerived(episode, "RenalBBV", "", "the blood-borne virus flags HCV, HBV, HIV")
-          .List("RenalBBV", flags);
+      TraceDerivedList(episode, "RenalBBV", flags, "the blood-borne virus flags HCV, HBV, HIV");
     }
     GroupEpisode(episode);
     if (!episode.success) {

@@ -42,6 +42,16 @@ TraceEvent& TraceEvent::Value(std::string_view name, std::string_view text) {
   return *this;
 }
 
+TraceEvent& TraceEvent::Set(std::string_view name, std::string_view text) {
+  for (TraceValue& value : values) {
+    if (value.name != name) continue;
+    value.texts.assign(1, std::string(text));
+    value.list = false;
+    return *this;
+  }
+  return Value(name, text);
+}
+
 TraceEvent& TraceEvent::Number(std::string_view name, int64_t number) {
   return Value(name, Decimal(number));
 }

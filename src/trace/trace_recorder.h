@@ -51,6 +51,8 @@ struct TraceEvent {
   // A reference entry; nothing when its line is not known (0).
   TraceEvent& Ref(std::string_view file, int32_t line);
   TraceEvent& Value(std::string_view name, std::string_view text);
+  // As Value, replacing the value of that name when the event has one.
+  TraceEvent& Set(std::string_view name, std::string_view text);
   TraceEvent& Number(std::string_view name, int64_t number);
   TraceEvent& List(std::string_view name, std::span<const std::string> texts);
   TraceEvent& List(std::string_view name, std::vector<std::string> texts);

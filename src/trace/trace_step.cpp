@@ -43,4 +43,11 @@ TraceEvent& TraceDerived(const DataRecord& record, std::string_view name, std::s
   return event;
 }
 
+TraceEvent& TraceDerivedList(const DataRecord& record, std::string_view name, const Values& values,
+                             std::string what) {
+  TraceEvent& event = record.trace->Event(record, "Derived", std::move(what));
+  event.List(name, values).Outcome("set");
+  return event;
+}
+
 }  // namespace veltra

@@ -51,8 +51,11 @@ std::string AtIndex(std::string_view item, std::size_t index);
 void TraceDominantCode(const DataRecord& record, std::string_view item, const Values& codes,
                        const ListMap* hierarchy, bool found, std::size_t index, int32_t rank);
 
-// A "Derived" event: the item `name` set to `value`, with how it was found.
+// A "Derived" event: the item `name` set to `value` (or to `values`), with how it was found.
+// Requires: the record is traced.
 TraceEvent& TraceDerived(const DataRecord& record, std::string_view name, std::string_view value,
                          std::string what = {});
+TraceEvent& TraceDerivedList(const DataRecord& record, std::string_view name, const Values& values,
+                             std::string what = {});
 
 }  // namespace veltra

@@ -28,9 +28,8 @@ bool AssignDiagnosisCC(DataRecord& record) {
     diagnosesCC.push_back(diagnoses[position]);
   }
   if (record.trace != nullptr) [[unlikely]] {
-    TraceDerived(record, "DiagnosisCC", "",
-                 "the diagnoses without the near repeats of the primary diagnosis")
-        .List("DiagnosisCC", diagnosesCC);
+    TraceDerivedList(record, "DiagnosisCC", diagnosesCC,
+                     "the diagnoses without the near repeats of the primary diagnosis");
   }
   return true;
 }

@@ -63,7 +63,7 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
       FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kCounted);
   if (procedureMatch) record.SetItem("TraumaHRG", procedureMatch.entry->hrg);
   if (step && procedureMatch) {
-    step->Value("TraumaHRG", procedureMatch.entry->hrg).Outcome("refined by the procedure");
+    step->Set("TraumaHRG", procedureMatch.entry->hrg).Outcome("refined by the procedure");
   }
   return true;
 }

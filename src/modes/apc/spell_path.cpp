@@ -139,9 +139,9 @@ void APCProcessor::GroupPooledSpell(SpellRecord& spell, bool episodesGrouped) co
   }
   PoolProcedures(spell);
   if (spell.trace != nullptr) [[unlikely]] {
-    TraceDerived(spell, "EpiCount", spell.ItemText("EpiCount"),
-                 "the episodes' procedures pooled in episode order, \"|\" between episodes")
-        .List("Procedure", spell.Array("Procedure"));
+    TraceDerivedList(spell, "Procedure", spell.Array("Procedure"),
+                     "the episodes' procedures pooled in episode order, \"|\" between episodes")
+        .Value("EpiCount", spell.ItemText("EpiCount"));
   }
   RunSpellChain(spell);
   std::erase_if(spell.errors, IsEpisodeErrorGroup);
