@@ -75,6 +75,12 @@ class GroupingSet {
   // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
   std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
   std::string Schema() const;
+  // Whether Explain can trace: only a grouper opened with veltra_open can.
+  bool CanExplain() const { return grouper_ != nullptr; }
+  // Requires: CanExplain(). The reply (the one Process gives) with its trace.
+  Explained Explain(const std::string& request) const {
+    return plugin_.Explain(grouper_, request, 0);
+  }
 
  private:
   const Plugin& plugin_;
