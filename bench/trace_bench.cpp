@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
   const double process = reporter.Find("Process/apc87").itemsPerSecond;
   veltra::bench::SummaryRows rows;
   rows.Add("| Trace of the 87-episode spell (veltra_explain) | " + Fixed(mib, 2) + " MiB, " +
-           EventCount(document) + " events" + (truncated ? ", truncated" : "") +
-           " | bound " + Fixed(kTraceBoundMiB, 0) + " MiB | " + Fixed(mib / kTraceBoundMiB, 2) +
+           EventCount(document) + " events" + (truncated ? ", truncated" : "") + " | bound " +
+           Fixed(kTraceBoundMiB, 0) + " MiB | " + Fixed(mib / kTraceBoundMiB, 2) +
            "x bound | under " + Fixed(kTraceBoundMiB, 0) + " MiB, not truncated | " +
            (mib < kTraceBoundMiB && !truncated ? "met" : "missed") + " |");
   rows.Add("| Explaining the 87-episode spell | " + Fixed(explain, 0) +

@@ -112,8 +112,7 @@ VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* reques
  * a second call with larger buffers groups the request again and gives the same documents. */
 VELTRA_EXPORT int64_t veltra_explain(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t reply_capacity, char* trace,
-                                     size_t trace_capacity, size_t max_events,
-                                     int64_t* trace_size);
+                                     size_t trace_capacity, size_t max_events, int64_t* trace_size);
 
 /* Writes the schema document of the grouper's seven methods; result as veltra_process. */
 VELTRA_EXPORT int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_t capacity);
@@ -150,8 +149,7 @@ typedef int64_t (*veltra_process_fn)(const veltra_grouper* g, const char* reques
                                      char* reply, size_t capacity);
 typedef int64_t (*veltra_explain_fn)(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t reply_capacity, char* trace,
-                                     size_t trace_capacity, size_t max_events,
-                                     int64_t* trace_size);
+                                     size_t trace_capacity, size_t max_events, int64_t* trace_size);
 typedef int64_t (*veltra_schema_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef veltra_status (*veltra_close_fn)(veltra_grouper* g);

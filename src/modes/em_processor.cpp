@@ -158,9 +158,9 @@ void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) co
   }
   if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
   if (step) {
-    step->Value("HRG", hrg).Outcome(match.entry->hrg != kErrorHrg
-                                        ? "replaced"
-                                        : "kept: the trigger's HRG is \"UZ01Z\"");
+    step->Value("HRG", hrg)
+        .Outcome(match.entry->hrg != kErrorHrg ? "replaced"
+                                               : "kept: the trigger's HRG is \"UZ01Z\"");
   }
 }
 

@@ -136,7 +136,8 @@ void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
   if (!consultation_.ready()) return;
   if (!episode.errors.empty()) {
     SetHRG(episode, kErrorHrg, "U");
-    if (step) ListNewErrors(step.event(), episode, 0).Outcome("flag \"U\": the attendance has errors");
+    if (step)
+      ListNewErrors(step.event(), episode, 0).Outcome("flag \"U\": the attendance has errors");
     return;
   }
   if (const std::string* procedureHRG = episode.FindItem("ProcHRG");
@@ -150,7 +151,8 @@ void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
     return;
   }
   if (AssignDefaultHRG(episode)) {
-    if (step) step->Value("HRG", episode.ItemText("HRG")).Outcome("flag \"G\": the default trigger");
+    if (step)
+      step->Value("HRG", episode.ItemText("HRG")).Outcome("flag \"G\": the default trigger");
     return;
   }
 

@@ -84,7 +84,8 @@ void TraceAddedCodes(const DataRecord& day, bool noActivity, bool preterm, bool 
       trace.Event(day, "PretermCode",
                   "\"09\": gestation under 34 weeks, 34 and under 8 days old, 35 and under 3 "
                   "days old, or under 3 days old weighing at most 2 kg");
-  pretermEvent.Value("GestLen", day.ItemText("GestLen")).Value("Age_days", day.ItemText("Age_days"));
+  pretermEvent.Value("GestLen", day.ItemText("GestLen"))
+      .Value("Age_days", day.ItemText("Age_days"));
   pretermEvent.Value("PerWtBand", day.ItemText("PerWtBand"));
   pretermEvent.Outcome(preterm ? "added" : "not added");
   TraceEvent& dischargeEvent =
@@ -144,7 +145,9 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
       if (noActivity) activity.emplace_back("99");
       if (preterm) activity.emplace_back("09");
       if (discharged) activity.emplace_back("01");
-      if (day.trace != nullptr) [[unlikely]] TraceAddedCodes(day, noActivity, preterm, discharged);
+      if (day.trace != nullptr) [[unlikely]] {
+        TraceAddedCodes(day, noActivity, preterm, discharged);
+      }
       AssignHrg(day);
     }
     if (day.errors.empty()) {

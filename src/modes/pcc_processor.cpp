@@ -86,19 +86,19 @@ void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore, int32_t da
                                     "\"DISMETH\" \"4\" stands only on the discharge date");
     event.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));
     event.Outcome(day.ItemText("DISMETH") == "4" ? "kept: the discharge date"
-                                                  : "changed to \"9\": not the discharge date");
+                                                 : "changed to \"9\": not the discharge date");
   }
 }
 
 // Where the day stands in a run of the long-stay rule.
 TraceEvent& TraceLongStay(const DataRecord& day, std::string_view code,
                           std::string_view longStayCode, int32_t run) {
-  TraceEvent& event = day.trace->Event(day, "LongStayRule",
-                                       "more than 90 days in a row on \"XB06Z\" with " +
-                                           Quoted(code) + " move the day to " +
-                                           Quoted(longStayCode));
+  TraceEvent& event =
+      day.trace->Event(day, "LongStayRule",
+                       "more than 90 days in a row on \"XB06Z\" with " + Quoted(code) +
+                           " move the day to " + Quoted(longStayCode));
   event.Number("Run", run).Value("HRG", day.ItemText("HRG")).Value("DomCC", day.ItemText("DomCC"));
-  return event.Outcome(run == 0                ? "the run ended"
+  return event.Outcome(run == 0             ? "the run ended"
                        : run < kLongStayDay ? "day " + Decimal(run) + " of the run"
                                             : "day " + Decimal(run) + " of the run: moved");
 }
@@ -141,11 +141,15 @@ bool PCCProcessor::Group(SpellRecord& spell) const {
     const bool checked = CheckDay(day);
     Values& activity = day.Array("CCAC");
     std::optional<DayBefore> before;
-    if (day.trace != nullptr) [[unlikely]] before = DayBefore::Of(day, activity, daysRetaining13);
+    if (day.trace != nullptr) [[unlikely]] {
+      before = DayBefore::Of(day, activity, daysRetaining13);
+    }
     LimitCode13(activity, daysRetaining13);
     FillEmptyActivity(activity);
     RestrictDischargeMethod(day);
-    if (before) [[unlikely]] TraceDayRules(day, *before, daysRetaining13);
+    if (before) [[unlikely]] {
+      TraceDayRules(day, *before, daysRetaining13);
+    }
     if (checked && ready()) GroupDay(day, runs);
     if (day.errors.empty()) {
       day.success = true;

@@ -133,8 +133,8 @@ void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage, 
 
 // The unbundled HRG just appended, where it came from, and what the code deletion blanked.
 void UnbundlingWalk::TraceUnbundled(DataRecord& record, const TriggerMatch& match,
-                                    const CodeMap* codes, Values& procedures,
-                                    std::size_t position, std::size_t errorsBefore) const {
+                                    const CodeMap* codes, Values& procedures, std::size_t position,
+                                    std::size_t errorsBefore) const {
   TraceRecorder& trace = *record.trace;
   const TriggerSource source = trace.names().CodeMapSource(codes);
   const Values before = procedures;
@@ -152,7 +152,8 @@ void UnbundlingWalk::TraceUnbundled(DataRecord& record, const TriggerMatch& matc
       blanked.push_back(AtIndex(kProcedure, index) + " " + Quoted(before[index]));
     }
   }
-  event.List("DeleteTriggeredCodes", std::move(blanked)).Outcome("appended");
+  event.List("DeleteTriggeredCodes", std::move(blanked));
+  event.Outcome("appended");
 }
 
 }  // namespace veltra

@@ -71,8 +71,7 @@ class UnbundlingWalk {
   void HandleMatch(const TriggerMatch& match, const Stage& stage, DataRecord& record,
                    Values& procedures, std::size_t position, bool& result) const;
   void TraceUnbundled(DataRecord& record, const TriggerMatch& match, const CodeMap* codes,
-                      Values& procedures, std::size_t position,
-                      std::size_t errorsBefore) const;
+                      Values& procedures, std::size_t position, std::size_t errorsBefore) const;
 
   bool ready_ = false;
   StageGroup firstGroup_;

@@ -176,8 +176,8 @@ int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
 }
 
 int64_t veltra_explain(const veltra_grouper* g, const char* request, size_t len, char* reply,
-                       size_t reply_capacity, char* trace, size_t trace_capacity,
-                       size_t max_events, int64_t* trace_size) {
+                       size_t reply_capacity, char* trace, size_t trace_capacity, size_t max_events,
+                       int64_t* trace_size) {
   int64_t traceNeeded = 0;
   int64_t result = 0;
   if (request == nullptr && len != 0) {

@@ -60,6 +60,22 @@ enum class RuleType : uint8_t {
   kNextDataItemInList = 9,
 };
 
+// The names of the rule types as the rule definitions write them, in the order of RuleType.
+inline constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",
+                                                      "NestedDataItemInList",
+                                                      "DGVPInList",
+                                                      "NestedDGVPInList",
+                                                      "True",
+                                                      "SumListValues",
+                                                      "SumDistinctValues",
+                                                      "RelDataItemInList",
+                                                      "AllDataItemInList",
+                                                      "NextDataItemInList"};
+
+inline std::string_view RuleTypeName(RuleType type) {
+  return kRuleTypeNames[static_cast<std::size_t>(type)];
+}
+
 struct Rule {
   RuleType type = RuleType::kTrue;
   int32_t line = 0;  // of its row in the rule definitions file; 0 when not loaded from one

@@ -2,8 +2,8 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <charconv>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,17 +20,6 @@ namespace {
 constexpr const char* kRuleListMissing = "InputRules - Rule list missing from list database";
 constexpr const char* kTriggerRuleMissing = "ImportTriggers  - Rule missing from table";
 constexpr const char* kCombinationRuleMissing = "ImportCombination - Rule missing from table";
-
-constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",
-                                               "NestedDataItemInList",
-                                               "DGVPInList",
-                                               "NestedDGVPInList",
-                                               "True",
-                                               "SumListValues",
-                                               "SumDistinctValues",
-                                               "RelDataItemInList",
-                                               "AllDataItemInList",
-                                               "NextDataItemInList"};
 
 // An optional sign followed by one or more decimal digits and nothing else, within the signed
 // 32-bit range.

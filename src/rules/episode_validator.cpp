@@ -141,7 +141,9 @@ void EpisodeValidator::AddChecks(std::span<const ItemCheck> checks) {
 }
 
 bool EpisodeValidator::Validate(DataRecord& record) const {
-  if (record.trace != nullptr) [[unlikely]] return TracedValidate(checks_, record);
+  if (record.trace != nullptr) [[unlikely]] {
+    return TracedValidate(checks_, record);
+  }
   bool passed = true;
   for (const FieldCheck& check : checks_) {
     switch (check.kind) {

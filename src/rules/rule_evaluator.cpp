@@ -384,12 +384,6 @@ class RuleWitness {
   int32_t foundLine_ = 0;
 };
 
-constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",    "NestedDataItemInList",
-                                               "DGVPInList",        "NestedDGVPInList",
-                                               "True",              "SumListValues",
-                                               "SumDistinctValues", "RelDataItemInList",
-                                               "AllDataItemInList", "NextDataItemInList"};
-
 bool UsesWindow(RuleType type) {
   return type == RuleType::kDataItemInList || type == RuleType::kNestedDataItemInList ||
          type == RuleType::kSumListValues || type == RuleType::kSumDistinctValues ||
@@ -403,7 +397,7 @@ bool UsesThreshold(RuleType type) {
 
 // The rule as its definition row states it, in the event's text and values.
 void DescribeRule(TraceEvent& event, const Rule& rule, ReferenceNames& names) {
-  const std::string_view type = kRuleTypeNames[static_cast<std::size_t>(rule.type)];
+  const std::string_view type = RuleTypeName(rule.type);
   const std::string_view list = names.ListName(rule.list);
   event.what = std::string(type) + " " + Quoted(rule.dataItem);
   if (UsesWindow(rule.type) && rule.dataItemKind == FieldType::kMulti) {

@@ -28,10 +28,9 @@ TriggerMatch TracedSearch(const QualifierLists& qualifiers, DataRecord& record,
                           const TriggerGroups* groups, const TriggerSource& source, Dgvp dgvp) {
   TraceRecorder& trace = *record.trace;
   ReferenceNames& names = trace.names();
-  TraceEvent& search =
-      trace.Event(record, "FindTrigger",
-                  "stage " + Quoted(source.stage) + ", code type " + Quoted(source.codeType) +
-                      ", code " + Quoted(source.code));
+  TraceEvent& search = trace.Event(record, "FindTrigger",
+                                   "stage " + Quoted(source.stage) + ", code type " +
+                                       Quoted(source.codeType) + ", code " + Quoted(source.code));
   for (std::string_view gate : {"GateTriggerField", "GateTriggerPos"}) {
     if (const std::string* value = record.FindItem(gate)) search.Value(gate, *value);
   }
@@ -58,8 +57,8 @@ TriggerMatch TracedSearch(const QualifierLists& qualifiers, DataRecord& record,
     if (!gateHeld) continue;
     for (const TriggerEntry& entry : group.entries) {
       TraceEvent& tried = trace.Event(
-          record, "Entry", "HRG " + Quoted(entry.hrg) + ", rule set " +
-                               Quoted(names.RuleSetName(entry.rules)));
+          record, "Entry",
+          "HRG " + Quoted(entry.hrg) + ", rule set " + Quoted(names.RuleSetName(entry.rules)));
       tried.Ref(kTriggersFile, names.TriggerLine(&entry));
       if (!entry.errorCode.empty()) tried.Value("ErrorCode", entry.errorCode);
       if (!entry.detail.empty()) tried.Value("Detail", entry.detail);

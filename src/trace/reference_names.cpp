@@ -6,7 +6,8 @@ namespace {
 // The name of `entry` in `table` (a map from name to entry), filling `names` with every entry of
 // the table the first time.
 template <typename Table, typename Names>
-std::string_view NameIn(const Table& table, Names& names, const typename Table::mapped_type* entry) {
+std::string_view NameIn(const Table& table, Names& names,
+                        const typename Table::mapped_type* entry) {
   if (entry == nullptr) return {};
   if (names.empty()) {
     for (const auto& [name, value] : table) names.emplace(&value, std::string_view(name));

@@ -113,7 +113,8 @@ void TraceRecorder::WriteHeader(const DataRecord& record) {
       &record < spell_->episodes.data() + spell_->episodes.size()) {
     what = "episode " + Decimal(static_cast<int64_t>(&record - spell_->episodes.data()) + 1);
   }
-  Append(0, "Episode", std::move(what)).Value("Id", record.ItemText("Id"));
+  TraceEvent& header = Append(0, "Episode", std::move(what));
+  header.Value("Id", record.ItemText("Id"));
 }
 
 TraceEvent& TraceRecorder::Event(const DataRecord& record, std::string_view step,

@@ -24,8 +24,8 @@ void TraceDominantCode(const DataRecord& record, std::string_view item, const Va
   if (record.trace == nullptr) return;
   TraceRecorder& trace = *record.trace;
   const std::string_view list = trace.names().ListName(hierarchy);
-  TraceEvent& event = trace.Event(record, "DominantCode",
-                                  "the " + Quoted(item) + " code ranked highest in " + Quoted(list));
+  TraceEvent& event = trace.Event(
+      record, "DominantCode", "the " + Quoted(item) + " code ranked highest in " + Quoted(list));
   event.List("Codes", codes);
   if (!found || index >= codes.size()) {
     event.Outcome("none ranked");

@@ -22,7 +22,9 @@ namespace veltra {
 class TraceStep {
  public:
   TraceStep(const DataRecord& record, std::string_view step, std::string_view what) {
-    if (record.trace != nullptr) [[unlikely]] Open(record, step, what);
+    if (record.trace != nullptr) [[unlikely]] {
+      Open(record, step, what);
+    }
   }
   ~TraceStep() {
     if (trace_ != nullptr) trace_->Leave();

@@ -98,8 +98,9 @@ TEST_F(ExplainCommandTest, MessagesNameTheFileLineAndWhatToDo) {
   WriteFile(two, FirstLine("nrd.jsonl") + "\n{\"Group\":\"NRD\"}\n");
   std::string refused = "veltra: ";
   refused += two;
-  refused += " line 2: the request is not a grouping request, so the reply is {}: give a JSON "
-             "object with \"Group\" and \"Spell\"";
+  refused +=
+      " line 2: the request is not a grouping request, so the reply is {}: give a JSON "
+      "object with \"Group\" and \"Spell\"";
   struct Case {
     std::string arguments;
     int status;
@@ -129,8 +130,7 @@ TEST_F(ExplainCommandTest, AnEventLimitIsShownAsTruncated) {
   ASSERT_EQ(Veltra("explain --max-events 5 --data " + *data_ + " - < '" + Demo("nrd.jsonl") + "'",
                    output),
             0);
-  EXPECT_NE(output.find("Truncated  the trace stopped at its limit of 5 events"),
-            std::string::npos)
+  EXPECT_NE(output.find("Truncated  the trace stopped at its limit of 5 events"), std::string::npos)
       << output;
 }
 

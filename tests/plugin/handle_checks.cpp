@@ -346,10 +346,10 @@ void Checks::Explain() {
                       &refused) == -VELTRA_ERROR_HANDLE &&
              refused == -VELTRA_ERROR_HANDLE,
          "explain with no grouper");
-  Expect(api_.explain(g, nullptr, 3, nullptr, 0, nullptr, 0, 0, &refused) ==
-                 -VELTRA_ERROR_ARGUMENT &&
-             refused == -VELTRA_ERROR_ARGUMENT,
-         "explain with a null request and a length");
+  Expect(
+      api_.explain(g, nullptr, 3, nullptr, 0, nullptr, 0, 0, &refused) == -VELTRA_ERROR_ARGUMENT &&
+          refused == -VELTRA_ERROR_ARGUMENT,
+      "explain with a null request and a length");
   api_.close(g);
 }
 

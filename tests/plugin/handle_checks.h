@@ -39,12 +39,11 @@ bool ResolveHandleApi(HandleApi& api, Resolve resolve) {
   };
   return take(api.open, "veltra_open") && take(api.openEx, "veltra_open_ex") &&
          take(api.process, "veltra_process") && take(api.explain, "veltra_explain") &&
-         take(api.schema, "veltra_schema") &&
-         take(api.tableCounts, "veltra_table_counts") && take(api.close, "veltra_close") &&
-         take(api.openGroupers, "veltra_open_groupers") && take(api.version, "veltra_version") &&
-         take(api.statusText, "veltra_status_text") && take(api.prepare, "CS_Prepare") &&
-         take(api.csProcess, "CS_Process") && take(api.csSchema, "CS_GetSchema") &&
-         take(api.setKey, "CS_SetReferenceDataKey");
+         take(api.schema, "veltra_schema") && take(api.tableCounts, "veltra_table_counts") &&
+         take(api.close, "veltra_close") && take(api.openGroupers, "veltra_open_groupers") &&
+         take(api.version, "veltra_version") && take(api.statusText, "veltra_status_text") &&
+         take(api.prepare, "CS_Prepare") && take(api.csProcess, "CS_Process") &&
+         take(api.csSchema, "CS_GetSchema") && take(api.setKey, "CS_SetReferenceDataKey");
 }
 
 struct HandleCheckFolders {

@@ -129,7 +129,8 @@ TEST_F(ProtocolDocTest, EveryExplainedRequestGetsTheTraceShownAfterIt) {
 // Every step a trace of the demo activity holds is one the trace section describes.
 TEST_F(ProtocolDocTest, EveryStepOfADemoTraceIsDescribed) {
   std::ifstream in(std::string(SourceDir()) + "/docs/protocol.md");
-  const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string document((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   const std::string section = document.substr(document.find("## The trace document"));
   std::set<std::string> steps;
   for (const char* method : {"apc", "nac", "em", "acc", "ncc", "pcc", "nrd"}) {

@@ -49,9 +49,8 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 TEST(GroupingTrace, TheReplyWithATraceIsTheReplyOfCsProcessForEveryDemoRequest) {
-  const std::string folder =
-      EncipherFolder(std::string(SourceDir()) + "/data/demo/reference",
-                     "trace-demo-exports-" + std::to_string(getpid()));
+  const std::string folder = EncipherFolder(std::string(SourceDir()) + "/data/demo/reference",
+                                            "trace-demo-exports-" + std::to_string(getpid()));
   ASSERT_TRUE(CS_Prepare(folder.c_str()));
   for (const std::string& method : kMethods) {
     for (const std::string& request : DemoRequests(method)) {
@@ -87,7 +86,8 @@ TEST(GroupingTrace, EveryReferenceEntryIsTheRowItNames) {
             std::string type = Column(row, 1);
             std::string named = event.what.substr(0, event.what.find(' '));
             for (std::string* text : {&type, &named}) {
-              for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+              for (char& c : *text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             }
             EXPECT_EQ(type, named) << row;
             EXPECT_TRUE(Contains(event.what, Column(row, 2))) << event.what << " / " << row;
@@ -154,8 +154,8 @@ TEST(GroupingTrace, EachRouteOfTheEpisodeChainShowsItsStepTriggerAndFlag) {
     EXPECT_TRUE(matched);
     const TracedEvent selection = trace.First("SelectHRG", route.episode);
     EXPECT_EQ(selection.Value(route.candidate), hrg);
-    EXPECT_EQ(selection.outcome, "HRG \"" + hrg + "\" from \"" + route.candidate + "\", flag \"" +
-                                     route.flag + "\"");
+    EXPECT_EQ(selection.outcome,
+              "HRG \"" + hrg + "\" from \"" + route.candidate + "\", flag \"" + route.flag + "\"");
   }
 }
 
@@ -255,8 +255,8 @@ TEST(GroupingTrace, TheCode13CountsOnSevenDaysOnly) {
   std::string request = R"({"Group":"PCC","Spell":{"Id":"S","Episodes":[)";
   for (int day = 1; day <= 8; ++day) {
     if (day > 1) request += ",";
-    request += R"({"Id":")" + std::to_string(day) + R"(","CCDate":"2017010)" +
-               std::to_string(day) + R"(","DISDATE":"20170109","DISMETH":"1","PCC_CCUF":"01",)" +
+    request += R"({"Id":")" + std::to_string(day) + R"(","CCDate":"2017010)" + std::to_string(day) +
+               R"(","DISDATE":"20170109","DISMETH":"1","PCC_CCUF":"01",)" +
                R"("CCAC":["13"],"Diagnosis":["B101"],"Procedure":[]})";
   }
   request += "]}}";

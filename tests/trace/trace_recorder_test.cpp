@@ -43,9 +43,9 @@ TEST_F(TraceRecorderTest, EachRecordGetsAHeaderWhenTheEventsTurnToIt) {
   for (const testing::TracedEvent& event : trace.events()) {
     steps.push_back(event.step + "@" + std::to_string(event.depth) + ":" + event.record);
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"Request@0:", "Episode@0:episode 1",
-                                             "A@1:episode 1", "B@1:episode 1", "Spell@0:spell",
-                                             "C@1:spell", "Episode@0:episode 1", "D@1:episode 1"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"Request@0:", "Episode@0:episode 1", "A@1:episode 1",
+                                             "B@1:episode 1", "Spell@0:spell", "C@1:spell",
+                                             "Episode@0:episode 1", "D@1:episode 1"}));
   EXPECT_EQ(trace.First("Spell").Value("Id"), "S1");
   EXPECT_EQ(trace.Steps("Episode")[1].Value("Id"), "E1");
 }

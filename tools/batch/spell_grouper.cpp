@@ -189,8 +189,9 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     return;
   }
   rapidjson::Document reply;
-  if (settings_.explain != nullptr && std::find(settings_.explain->begin(), settings_.explain->end(),
-                                                spell.spellId) != settings_.explain->end()) {
+  if (settings_.explain != nullptr &&
+      std::find(settings_.explain->begin(), settings_.explain->end(), spell.spellId) !=
+          settings_.explain->end()) {
     ReadReply(ExplainSpell(spell, result), reply);
   } else {
     ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);

@@ -42,7 +42,7 @@ struct GrouperSettings {
 class SpellGrouper {
  public:
   SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
-               GrouperSettings settings)
+               const GrouperSettings& settings)
         : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
 
   void Group(const SpellRows& spell, ChunkResult& result);

@@ -214,8 +214,9 @@ int RunExplain(const Plugin& plugin, const ExplainOptions& options) {
     const Explained explained = plugin.Explain(grouper, request.text, options.maxEvents);
     const std::string where = inputName + " line " + std::to_string(request.line);
     if (explained.status != 0) {
-      std::cerr << "veltra: " << where << ": the plug-in refused the call: "
-                << plugin.api().StatusText(explained.status) << "\n";
+      std::cerr << "veltra: " << where
+                << ": the plug-in refused the call: " << plugin.api().StatusText(explained.status)
+                << "\n";
       exitCode = 1;
       continue;
     }
@@ -255,8 +256,7 @@ void AddExplainCommand(CLI::App& app, CommandContext& context) {
   auto options = std::make_shared<ExplainOptions>();
   explain->add_option("--data", options->dataFolder, "Reference data folder (end it with /)")
       ->required();
-  explain->add_option("request", options->input,
-                      "The request file (default or -: standard input)");
+  explain->add_option("request", options->input, "The request file (default or -: standard input)");
   explain->add_flag("--json", options->json, "Print the trace document, one line per request");
   explain
       ->add_option("--max-events", options->maxEvents,

@@ -106,8 +106,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       context.exitCode = 1;
       return;
     }
-    context.exitCode =
-        RunBatchGrouping(GroupingSet(plugin, grouper), *options, *progress, stderr);
+    context.exitCode = RunBatchGrouping(GroupingSet(plugin, grouper), *options, *progress, stderr);
     plugin.api().Close(grouper);
   });
 }

@@ -170,13 +170,17 @@ bool APCProcessor::GroupEpisode(DataRecord& episode) const {
   episode.SetItem("SpellReportFlag", "0");
   KeepOriginalProcedures(episode);
   DeriveNetDuration(episode);
-  if (episode.trace != nullptr) [[unlikely]] TraceNetDuration(episode);
+  if (episode.trace != nullptr) [[unlikely]] {
+    TraceNetDuration(episode);
+  }
   const bool unbundled = RunEpisodeChain(episode);
   episode.success = prepared && unbundled && episode.errors.empty();
   if (!episode.success) {
     episode.SetItem("HRG", kErrorHrg);
     episode.SetItem("GroupingMethodFlag", "U");
-    if (episode.trace != nullptr) [[unlikely]] TraceEpisodeFailure(episode, prepared, unbundled);
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceEpisodeFailure(episode, prepared, unbundled);
+    }
   }
   trimpointCalculator_.Apply(episode, false);
   return episode.success;

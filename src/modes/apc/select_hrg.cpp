@@ -41,14 +41,14 @@ const Candidate* ChooseCandidate(const DataRecord& record) {
 
 // The candidates as selection saw them, and what it chose and why.
 void TraceSelection(const DataRecord& record, const Candidate* chosen) {
-  TraceEvent& event = record.trace->Event(
-      record, "SelectHRG", "the first usable candidate, in the order of the routes");
+  TraceEvent& event = record.trace->Event(record, "SelectHRG",
+                                          "the first usable candidate, in the order of the routes");
   for (const Candidate& candidate : kCandidates) {
     event.Value(candidate.item, record.ItemText(candidate.item));
   }
   if (chosen != nullptr) {
-    event.Outcome("HRG " + Quoted(record.ItemText(chosen->item)) + " from " +
-                  Quoted(chosen->item) + ", flag " + Quoted(chosen->flag));
+    event.Outcome("HRG " + Quoted(record.ItemText(chosen->item)) + " from " + Quoted(chosen->item) +
+                  ", flag " + Quoted(chosen->flag));
     return;
   }
   std::string why;
@@ -78,7 +78,9 @@ bool SelectHRG(DataRecord& record) {
     record.SetItem("HRG", kErrorHrg);
     record.SetItem("GroupingMethodFlag", "U");
   }
-  if (record.trace != nullptr) [[unlikely]] TraceSelection(record, ChooseCandidate(record));
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceSelection(record, ChooseCandidate(record));
+  }
   return true;
 }
 

@@ -166,7 +166,8 @@ void TraceSpellGrouping(const SpellRecord& spell, const Values& procedures,
                         Dominance byProcedure, Dominance chosen, bool byTrauma) {
   TraceRecorder& trace = *spell.trace;
   const std::size_t dominant = chosen.rank == kNoRank ? 0 : chosen.episode;
-  TraceEvent& event = trace.Event(spell, "DominantEpisode", "the episode that reports for the spell");
+  TraceEvent& event =
+      trace.Event(spell, "DominantEpisode", "the episode that reports for the spell");
   if (byTrauma) {
     event.Value("Reason", "the first episode has a \"TraumaHRG\"")
         .Value("TraumaHRG", spell.episodes.front().ItemText("TraumaHRG"));
@@ -203,15 +204,16 @@ void TraceSpellGrouping(const SpellRecord& spell, const Values& procedures,
     }
   }
   if (!unbundled.empty()) {
-    trace.Event(spell, "UnbundledHRG", "the unbundled HRGs of the episodes, in episode order")
-        .List("UnbundledHRG", std::move(unbundled))
-        .Outcome("gathered");
+    TraceEvent& gathered =
+        trace.Event(spell, "UnbundledHRG", "the unbundled HRGs of the episodes, in episode order");
+    gathered.List("UnbundledHRG", std::move(unbundled));
+    gathered.Outcome("gathered");
   }
-  TraceEvent& pooled =
-      trace.Event(spell, "Derived", "the spell's diagnoses (the dominant episode's first) and totals");
+  TraceEvent& pooled = trace.Event(
+      spell, "Derived", "the spell's diagnoses (the dominant episode's first) and totals");
   if (const Values* diagnoses = spell.FindArray("Diagnosis")) pooled.List("Diagnosis", *diagnoses);
-  for (std::string_view name :
-       {"EpiDur", "SpellEpiDurValue", "CRITICALCAREDAYS", "SpellReportingEpiDur", "PDiag", "SDiag"}) {
+  for (std::string_view name : {"EpiDur", "SpellEpiDurValue", "CRITICALCAREDAYS",
+                                "SpellReportingEpiDur", "PDiag", "SDiag"}) {
     if (const std::string* value = spell.FindItem(name)) pooled.Value(name, *value);
   }
   pooled.Outcome("set");

@@ -151,13 +151,13 @@ void APCProcessor::GroupPooledSpell(SpellRecord& spell, bool episodesGrouped) co
     if (spell.trace != nullptr) [[unlikely]] {
       TraceEvent& event = spell.trace->Event(spell, "Group", "the spell did not group");
       if (!consistent) event.Value("SpellConsistencyChecker", "inconsistent");
-      if (!valid || !episodesGrouped) {
-        std::vector<std::string> failed;
-        for (std::size_t index = 0; index < spell.episodes.size(); ++index) {
-          if (!spell.episodes[index].success) failed.push_back(Decimal(static_cast<int64_t>(index) + 1));
+      std::vector<std::string> failed;
+      for (std::size_t index = 0; index < spell.episodes.size(); ++index) {
+        if (!spell.episodes[index].success) {
+          failed.push_back(Decimal(static_cast<int64_t>(index) + 1));
         }
-        if (!failed.empty()) event.List("EpisodesNotGrouped", std::move(failed));
       }
+      if (!failed.empty()) event.List("EpisodesNotGrouped", std::move(failed));
       event.Outcome("HRG \"UZ01Z\", flag \"U\"");
     }
   }

@@ -62,7 +62,9 @@ bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   if (trimpoints_ == nullptr) return false;
   auto found = trimpoints_->find(record.Item("HRG"));
   if (found == trimpoints_->end()) {
-    if (record.trace != nullptr) [[unlikely]] TraceNoTrimpoint(record, spellMode);
+    if (record.trace != nullptr) [[unlikely]] {
+      TraceNoTrimpoint(record, spellMode);
+    }
     return true;
   }
 

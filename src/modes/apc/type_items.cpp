@@ -51,8 +51,8 @@ bool DeriveTypeItems(DataRecord& record) {
   if (record.trace != nullptr) [[unlikely]] {
     TraceEvent& event = record.trace->Event(
         record, "DeriveTypeItems", "the age type and admission types of the reporting record");
-    for (std::string_view name : {"PSSAge", "PSSCLASSPAT", "ADMIMETH", "AgeType", "AdmiType",
-                                  "AdmiTypeNE"}) {
+    for (std::string_view name :
+         {"PSSAge", "PSSCLASSPAT", "ADMIMETH", "AgeType", "AdmiType", "AdmiTypeNE"}) {
       if (const std::string* value = record.FindItem(name)) event.Value(name, *value);
     }
     event.Outcome("set");
