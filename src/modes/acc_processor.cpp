@@ -43,7 +43,8 @@ int32_t PeriodLength(const DataRecord& episode) {
 }
 
 // Why the day counts do not fit the period, or empty when they do.
-std::string_view FlagReason(int32_t length, int32_t careLevelDays, int32_t respiratoryDays) {
+[[gnu::cold, gnu::noinline]] std::string_view FlagReason(int32_t length, int32_t careLevelDays,
+                                                         int32_t respiratoryDays) {
   if (length < 0) return "the dates give no period";
   if (careLevelDays > length) return "CCL2D + CCL3D exceed the period";
   if (length < respiratoryDays) return "BRSD + ARSD exceed the period";

@@ -21,7 +21,8 @@ bool CheckDate(DataRecord& day, std::string_view name) {
   return true;
 }
 
-void TraceDayDates(const DataRecord& day, bool valid, std::size_t errorsBefore) {
+[[gnu::cold, gnu::noinline]] void TraceDayDates(const DataRecord& day, bool valid,
+                                                std::size_t errorsBefore) {
   TraceEvent& event =
       day.trace->Event(day, "CheckDayDates", "\"CCDate\" and \"DISDATE\" are dates");
   event.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));

@@ -30,9 +30,10 @@ void PairKey(std::string& key, std::string_view investigation, std::string_view 
   key.append(treatment);
 }
 
-void TracePair(const DataRecord& episode, std::string_view investigation,
-               std::string_view treatment, std::string_view candidate, std::string_view lowest,
-               bool taken) {
+[[gnu::cold, gnu::noinline]] void TracePair(const DataRecord& episode,
+                                            std::string_view investigation,
+                                            std::string_view treatment, std::string_view candidate,
+                                            std::string_view lowest, bool taken) {
   episode.trace
       ->Event(episode, "Pair",
               "investigation " + Quoted(investigation) + " with treatment " + Quoted(treatment))
@@ -71,6 +72,10 @@ bool EMProcessor::Build(ReferenceResolver& resolver) {
 bool EMProcessor::Group(SpellRecord& spell) const {
   bool allGrouped = true;
   for (DataRecord& episode : spell.episodes) {
+    if (episode.trace != nullptr) [[unlikely]] {
+      if (!TracedGroup(episode)) allGrouped = false;
+      continue;
+    }
     const bool prepared = PrepareEpisode(episode);
     if (prepared) {
       // The episode's own "HRG" is the running lowest HRG: a value sent with the request takes
@@ -79,26 +84,60 @@ bool EMProcessor::Group(SpellRecord& spell) const {
       GroupPairs(episode, hrg);
       if (episode.errors.empty() && !hrg.empty()) RefineByPatientGroup(episode, hrg);
     }
-    const std::string* hrg = episode.FindItem("HRG");
-    if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
-      episode.SetItem("HRG", kErrorHrg);
-      allGrouped = false;
-      if (episode.trace != nullptr) [[unlikely]] {
-        TraceEvent& event = episode.trace->Event(episode, "Group", "the attendance did not group");
-        if (!prepared) event.Value("PrepareEpisode", "failed");
-        ListNewErrors(event, episode, 0).Outcome("HRG \"UZ01Z\"");
-      }
-    } else {
-      episode.success = true;
-    }
+    if (!Conclude(episode, prepared)) allGrouped = false;
   }
   spell.success = allGrouped;
   return true;
 }
 
+// The steps of Group for one attendance, each inside its trace step.
+bool EMProcessor::TracedGroup(DataRecord& episode) const {
+  bool prepared = false;
+  {
+    TraceStep step(episode, "PrepareEpisode",
+                   "an investigation \"24\" or a treatment \"99\" when only one kind was given");
+    prepared = PrepareEpisode(episode);
+    step->List("Invest", episode.Array("Invest")).List("Treat", episode.Array("Treat"));
+    ListNewErrors(step.event(), episode, 0).Outcome(prepared ? "prepared" : "failed");
+  }
+  if (prepared) {
+    std::string& hrg = episode.Item("HRG");
+    {
+      TraceStep step(episode, "GroupPairs",
+                     "every investigation with every treatment: the HRG that sorts first wins");
+      GroupPairs(episode, hrg);
+      step->Value("HRG", hrg)
+          .Value("PINV", episode.ItemText("PINV"))
+          .Value("PTRE", episode.ItemText("PTRE"))
+          .Outcome(hrg.empty() ? "no pair matched" : "set");
+    }
+    if (episode.errors.empty() && !hrg.empty()) {
+      TraceStep step(episode, "RefineByPatientGroup", "the patient group may replace the HRG");
+      const std::string before = hrg;
+      RefineByPatientGroup(episode, hrg);
+      step->Value("HRG", hrg).Outcome(hrg != before ? "replaced" : "kept");
+    }
+  }
+  return Conclude(episode, prepared);
+}
+
+// The attendance's result: "UZ01Z" when it was not prepared, has errors or got no HRG.
+bool EMProcessor::Conclude(DataRecord& episode, bool prepared) const {
+  const std::string* hrg = episode.FindItem("HRG");
+  if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
+    episode.SetItem("HRG", kErrorHrg);
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceEvent& event = episode.trace->Event(episode, "Group", "the attendance did not group");
+      if (!prepared) event.Value("PrepareEpisode", "failed");
+      ListNewErrors(event, episode, 0).Outcome("HRG \"UZ01Z\"");
+    }
+    return false;
+  }
+  episode.success = true;
+  return true;
+}
+
 bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
-  TraceStep step(episode, "PrepareEpisode",
-                 "an investigation \"24\" or a treatment \"99\" when only one kind was given");
   Values& investigations = episode.Array("Invest");
   Values& treatments = episode.Array("Treat");
   if (investigations.empty() && treatments.empty()) {
@@ -109,18 +148,10 @@ bool EMProcessor::PrepareEpisode(DataRecord& episode) const {
   } else if (treatments.empty()) {
     treatments.emplace_back("99");
   }
-  if (step) {
-    step->List("Invest", investigations).List("Treat", treatments);
-    ListNewErrors(step.event(), episode, 0);
-  }
-  const bool prepared = validator_ && validator_->Validate(episode);
-  if (step) step->Outcome(prepared ? "prepared" : "failed");
-  return prepared;
+  return validator_ && validator_->Validate(episode);
 }
 
 void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
-  TraceStep step(episode, "GroupPairs",
-                 "every investigation with every treatment: the HRG that sorts first wins");
   const Values& investigations = episode.Array("Invest");
   const Values& treatments = episode.Array("Treat");
   std::string key;
@@ -132,7 +163,9 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
       if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
       const bool taken = hrg.empty() || SortsBefore(candidate, hrg);
-      if (step) TracePair(episode, investigation, treatment, candidate, hrg, taken);
+      if (episode.trace != nullptr) [[unlikely]] {
+        TracePair(episode, investigation, treatment, candidate, hrg, taken);
+      }
       if (taken) {
         hrg = candidate;
         episode.SetItem("PINV", investigation);
@@ -140,28 +173,13 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
       }
     }
   }
-  if (step) {
-    step->Value("HRG", hrg)
-        .Value("PINV", episode.ItemText("PINV"))
-        .Value("PTRE", episode.ItemText("PTRE"))
-        .Outcome(hrg.empty() ? "no pair matched" : "set");
-  }
 }
 
 void EMProcessor::RefineByPatientGroup(DataRecord& episode, std::string& hrg) const {
-  TraceStep step(episode, "RefineByPatientGroup", "the patient group may replace the HRG");
   const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, patientGroupTriggers_,
                                              episode.Item("AEPatGroup"), Dgvp::kCounted);
-  if (!match) {
-    if (step) step->Outcome("kept: no patient group trigger holds");
-    return;
-  }
+  if (!match) return;
   if (match.entry->hrg != kErrorHrg) hrg = match.entry->hrg;
-  if (step) {
-    step->Value("HRG", hrg)
-        .Outcome(match.entry->hrg != kErrorHrg ? "replaced"
-                                               : "kept: the trigger's HRG is \"UZ01Z\"");
-  }
 }
 
 }  // namespace veltra

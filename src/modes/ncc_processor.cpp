@@ -74,7 +74,8 @@ bool NeedsDischargeCode(const DataRecord& day, const Values& activity) {
 }
 
 // The codes a day gained before grouping, each with what made it gain it.
-void TraceAddedCodes(const DataRecord& day, bool noActivity, bool preterm, bool discharged) {
+[[gnu::cold, gnu::noinline]] void TraceAddedCodes(const DataRecord& day, bool noActivity,
+                                                  bool preterm, bool discharged) {
   TraceRecorder& trace = *day.trace;
   const Values& activity = *day.FindArray("CCAC");
   if (noActivity) {

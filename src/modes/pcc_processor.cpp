@@ -57,14 +57,16 @@ struct DayBefore {
   Values activity;
   int32_t daysRetaining13 = 0;
   std::string method;
-  static DayBefore Of(const DataRecord& day, const Values& activity, int32_t daysRetaining13) {
+  [[gnu::cold]] static DayBefore Of(const DataRecord& day, const Values& activity,
+                                    int32_t daysRetaining13) {
     return {activity, daysRetaining13, std::string(day.ItemText("DISMETH"))};
   }
 };
 
 // What the three day rules did to the day: the seven-day limit of "13", the "99" of a day without
 // activity and the discharge-day rule of "DISMETH".
-void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore, int32_t daysAfter) {
+[[gnu::cold, gnu::noinline]] void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore,
+                                                int32_t daysAfter) {
   const Values& before = dayBefore.activity;
   const int32_t daysBefore = dayBefore.daysRetaining13;
   const std::string_view methodBefore = dayBefore.method;
@@ -91,8 +93,8 @@ void TraceDayRules(const DataRecord& day, const DayBefore& dayBefore, int32_t da
 }
 
 // Where the day stands in a run of the long-stay rule.
-TraceEvent& TraceLongStay(const DataRecord& day, std::string_view code,
-                          std::string_view longStayCode, int32_t run) {
+[[gnu::cold, gnu::noinline]] TraceEvent& TraceLongStay(const DataRecord& day, std::string_view code,
+                                                       std::string_view longStayCode, int32_t run) {
   TraceEvent& event =
       day.trace->Event(day, "LongStayRule",
                        "more than 90 days in a row on \"XB06Z\" with " + Quoted(code) +

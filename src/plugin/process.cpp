@@ -29,13 +29,14 @@ class RequestDocument {
   Document document_;
 };
 
-void NoteRefused(TraceRecorder& trace, std::string_view why) {
+[[gnu::cold, gnu::noinline]] void NoteRefused(TraceRecorder& trace, std::string_view why) {
   trace.RequestEvent("Request", std::string(why)).Outcome("refused: the reply is {}");
 }
 
 // The request event, and the records pointed at the recorder.
-void NoteRequest(TraceRecorder& trace, SpellRecord& spell, const GroupingRequest& request,
-                 const IModeProcessor* mode) {
+[[gnu::cold, gnu::noinline]] void NoteRequest(TraceRecorder& trace, SpellRecord& spell,
+                                              const GroupingRequest& request,
+                                              const IModeProcessor* mode) {
   TraceEvent& event = trace.RequestEvent("Request", "grouping method " + Quoted(request.group));
   event.Value("Group", request.group)
       .Value("Spell", spell.ItemText("Id"))
@@ -46,7 +47,7 @@ void NoteRequest(TraceRecorder& trace, SpellRecord& spell, const GroupingRequest
 }
 
 // The outcome the reply reports: the spell's success and HRG, and each episode's HRG.
-void NoteResult(TraceRecorder& trace, const SpellRecord& spell) {
+[[gnu::cold, gnu::noinline]] void NoteResult(TraceRecorder& trace, const SpellRecord& spell) {
   TraceEvent& event = trace.RequestEvent("Result", "what the reply reports");
   const DataRecord& reporting = *spell.reportingRecord;
   event.Value("Success", spell.success ? "true" : "false");

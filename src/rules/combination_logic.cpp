@@ -19,8 +19,9 @@ const TriggerEntry* FirstPassingEntry(const QualifierLists& qualifiers, DataReco
 
 // The traced search of one code's entries: an "Entry" event for each entry tried, under the
 // code's "Combination" event, with the events of its rules.
-const TriggerEntry* TracedEntry(const QualifierLists& qualifiers, DataRecord& record,
-                                const std::vector<TriggerEntry>& entries, TraceEvent& event) {
+[[gnu::cold, gnu::noinline]] const TriggerEntry* TracedEntry(
+    const QualifierLists& qualifiers, DataRecord& record, const std::vector<TriggerEntry>& entries,
+    TraceEvent& event) {
   TraceRecorder& trace = *record.trace;
   TraceScope inside(&trace);
   for (const TriggerEntry& entry : entries) {
@@ -47,8 +48,8 @@ const TriggerEntry* TracedEntry(const QualifierLists& qualifiers, DataRecord& re
 }
 
 // What the passing entry changed: the code it replaced and the codes its rule set blanked.
-void TraceCombined(TraceEvent& event, std::size_t index, const Values& before,
-                   const Values& after) {
+[[gnu::cold, gnu::noinline]] void TraceCombined(TraceEvent& event, std::size_t index,
+                                                const Values& before, const Values& after) {
   std::vector<std::string> blanked;
   for (std::size_t position = 0; position < after.size(); ++position) {
     if (position != index && after[position].empty() && !before[position].empty()) {

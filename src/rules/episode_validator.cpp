@@ -67,7 +67,7 @@ bool ValidateCheck(const FieldCheck& check, DataRecord& record) {
 
 // One check with a "Validate" event: the value or values it saw, the validation list and the line
 // of each value found there, the errors it raised and the repairs it made.
-bool TracedCheck(const FieldCheck& check, DataRecord& record) {
+[[gnu::cold, gnu::noinline]] bool TracedCheck(const FieldCheck& check, DataRecord& record) {
   TraceRecorder& trace = *record.trace;
   const std::string_view listName = trace.names().ValidationListName(check.list);
   TraceEvent& event =
@@ -110,7 +110,8 @@ bool TracedCheck(const FieldCheck& check, DataRecord& record) {
   return passed;
 }
 
-bool TracedValidate(const std::vector<FieldCheck>& checks, DataRecord& record) {
+[[gnu::cold, gnu::noinline]] bool TracedValidate(const std::vector<FieldCheck>& checks,
+                                                 DataRecord& record) {
   bool passed = true;
   for (const FieldCheck& check : checks) passed = TracedCheck(check, record) && passed;
   return passed;

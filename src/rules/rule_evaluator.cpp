@@ -396,7 +396,8 @@ bool UsesThreshold(RuleType type) {
 }
 
 // The rule as its definition row states it, in the event's text and values.
-void DescribeRule(TraceEvent& event, const Rule& rule, ReferenceNames& names) {
+[[gnu::cold, gnu::noinline]] void DescribeRule(TraceEvent& event, const Rule& rule,
+                                               ReferenceNames& names) {
   const std::string_view type = RuleTypeName(rule.type);
   const std::string_view list = names.ListName(rule.list);
   event.what = std::string(type) + " " + Quoted(rule.dataItem);
@@ -412,8 +413,9 @@ void DescribeRule(TraceEvent& event, const Rule& rule, ReferenceNames& names) {
 }
 
 // EvaluateRuleSet with a "Rule" event for each rule it evaluates: what it saw and whether it held.
-bool TracedRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
-                   Dgvp dgvp) {
+[[gnu::cold, gnu::noinline]] bool TracedRuleSet(const QualifierLists& qualifiers,
+                                                DataRecord& record, const RuleSet* ruleSet,
+                                                Dgvp dgvp) {
   TraceRecorder& trace = *record.trace;
   if (ruleSet == nullptr) {
     trace.Event(record, "EvaluateRuleSet", "no rule set").Outcome("failed");

@@ -24,8 +24,10 @@ TriggerMatch Search(const QualifierLists& qualifiers, DataRecord& record,
 // The search with a "FindTrigger" event, a "Gate" event for each group tried and an "Entry" event
 // for each entry tried, each holding the events of its rules. `groups` is null for a code that
 // the stage does not hold.
-TriggerMatch TracedSearch(const QualifierLists& qualifiers, DataRecord& record,
-                          const TriggerGroups* groups, const TriggerSource& source, Dgvp dgvp) {
+[[gnu::cold, gnu::noinline]] TriggerMatch TracedSearch(const QualifierLists& qualifiers,
+                                                       DataRecord& record,
+                                                       const TriggerGroups* groups,
+                                                       const TriggerSource& source, Dgvp dgvp) {
   TraceRecorder& trace = *record.trace;
   ReferenceNames& names = trace.names();
   TraceEvent& search = trace.Event(record, "FindTrigger",
@@ -78,8 +80,10 @@ TriggerMatch TracedSearch(const QualifierLists& qualifiers, DataRecord& record,
   return {};
 }
 
-TriggerMatch TracedCodeSearch(const QualifierLists& qualifiers, DataRecord& record,
-                              const CodeMap* codeMap, std::string_view code, Dgvp dgvp) {
+[[gnu::cold, gnu::noinline]] TriggerMatch TracedCodeSearch(const QualifierLists& qualifiers,
+                                                           DataRecord& record,
+                                                           const CodeMap* codeMap,
+                                                           std::string_view code, Dgvp dgvp) {
   TriggerSource source = record.trace->names().CodeMapSource(codeMap);
   source.code = code;
   return TracedSearch(qualifiers, record, FindCode(codeMap, code), source, dgvp);

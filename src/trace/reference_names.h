@@ -28,14 +28,14 @@ class ReferenceNames {
   ReferenceNames& operator=(const ReferenceNames&) = delete;
 
   // Empty when the entry is not one of the tables' own (a table built by hand).
-  std::string_view ListName(const ListMap* list);
-  std::string_view ValidationListName(const ValidationList* list);
-  std::string_view RuleSetName(const RuleSet* ruleSet);
-  TriggerSource CodeMapSource(const CodeMap* codes);
-  TriggerSource GroupsSource(const TriggerGroups* groups);
+  [[gnu::cold]] std::string_view ListName(const ListMap* list);
+  [[gnu::cold]] std::string_view ValidationListName(const ValidationList* list);
+  [[gnu::cold]] std::string_view RuleSetName(const RuleSet* ruleSet);
+  [[gnu::cold]] TriggerSource CodeMapSource(const CodeMap* codes);
+  [[gnu::cold]] TriggerSource GroupsSource(const TriggerGroups* groups);
 
   // 0 when not known.
-  int32_t ListLine(const ListMap* list, std::string_view code);
+  [[gnu::cold]] int32_t ListLine(const ListMap* list, std::string_view code);
   int32_t TriggerLine(const TriggerEntry* entry) const { return data_.lines.triggers.Of(entry); }
   int32_t CombinationLine(const TriggerEntry* entry) const {
     return data_.lines.combinations.Of(entry);

@@ -11,6 +11,9 @@
 // are kept; the next one becomes a "Truncated" marker and every later one is dropped (written into
 // a scratch event that is discarded), so a long spell never makes the trace grow without bound.
 //
+// Everything here is marked cold: the compiler keeps the code that writes a trace out of the way
+// of the grouping code around it.
+//
 // One recorder per grouping, used on the thread that groups. Requires: the reference data and the
 // attached spell outlive the recorder.
 #pragma once
@@ -49,14 +52,14 @@ struct TraceEvent {
   std::string outcome;
 
   // A reference entry; nothing when its line is not known (0).
-  TraceEvent& Ref(std::string_view file, int32_t line);
-  TraceEvent& Value(std::string_view name, std::string_view text);
+  [[gnu::cold]] TraceEvent& Ref(std::string_view file, int32_t line);
+  [[gnu::cold]] TraceEvent& Value(std::string_view name, std::string_view text);
   // As Value, replacing the value of that name when the event has one.
-  TraceEvent& Set(std::string_view name, std::string_view text);
-  TraceEvent& Number(std::string_view name, int64_t number);
-  TraceEvent& List(std::string_view name, std::span<const std::string> texts);
-  TraceEvent& List(std::string_view name, std::vector<std::string> texts);
-  TraceEvent& Outcome(std::string_view text);
+  [[gnu::cold]] TraceEvent& Set(std::string_view name, std::string_view text);
+  [[gnu::cold]] TraceEvent& Number(std::string_view name, int64_t number);
+  [[gnu::cold]] TraceEvent& List(std::string_view name, std::span<const std::string> texts);
+  [[gnu::cold]] TraceEvent& List(std::string_view name, std::vector<std::string> texts);
+  [[gnu::cold]] TraceEvent& Outcome(std::string_view text);
 };
 
 class TraceRecorder {
@@ -69,12 +72,13 @@ class TraceRecorder {
   TraceRecorder& operator=(const TraceRecorder&) = delete;
 
   // Points the spell and its episodes at this recorder and names them by their place in it.
-  void Attach(SpellRecord& spell);
+  [[gnu::cold]] void Attach(SpellRecord& spell);
 
   // A new event about `record`, one level below the scopes open now.
-  TraceEvent& Event(const DataRecord& record, std::string_view step, std::string what = {});
+  [[gnu::cold]] TraceEvent& Event(const DataRecord& record, std::string_view step,
+                                  std::string what = {});
   // A new event about the request as a whole, at depth 0.
-  TraceEvent& RequestEvent(std::string_view step, std::string what = {});
+  [[gnu::cold]] TraceEvent& RequestEvent(std::string_view step, std::string what = {});
 
   void Enter() { ++depth_; }
   void Leave() { --depth_; }
@@ -115,14 +119,15 @@ class TraceScope {
 };
 
 // `text` in double quotes, as the events quote codes and names.
-std::string Quoted(std::string_view text);
+[[gnu::cold]] std::string Quoted(std::string_view text);
 
 // An error entry as a person reads it: `SEX is invalid ("9")`, `Procedure is invalid ("X") at
 // index 2`, `EPISODE: Global exception grouped to chaper U`.
-std::string ErrorText(const ErrorEntry& error);
+[[gnu::cold]] std::string ErrorText(const ErrorEntry& error);
 
 // Adds an "Errors" value listing the errors `record` gained since it had `before` of them; nothing
 // when it gained none. Returns `event`.
-TraceEvent& ListNewErrors(TraceEvent& event, const DataRecord& record, std::size_t before);
+[[gnu::cold]] TraceEvent& ListNewErrors(TraceEvent& event, const DataRecord& record,
+                                        std::size_t before);
 
 }  // namespace veltra

@@ -39,25 +39,26 @@ class TraceStep {
   TraceRecorder& recorder() const { return *trace_; }
 
  private:
-  void Open(const DataRecord& record, std::string_view step, std::string_view what);
+  [[gnu::cold]] void Open(const DataRecord& record, std::string_view step, std::string_view what);
 
   TraceRecorder* trace_ = nullptr;
   TraceEvent* event_ = nullptr;
 };
 
 // "Procedure[2]": the item and the 0-based index of one of its values, as gate positions count.
-std::string AtIndex(std::string_view item, std::size_t index);
+[[gnu::cold]] std::string AtIndex(std::string_view item, std::size_t index);
 
 // A "DominantCode" event: the code of `item` that `hierarchy` ranks highest (`found` is false when
 // none won), with its rank and the line of its list entry.
-void TraceDominantCode(const DataRecord& record, std::string_view item, const Values& codes,
-                       const ListMap* hierarchy, bool found, std::size_t index, int32_t rank);
+[[gnu::cold]] void TraceDominantCode(const DataRecord& record, std::string_view item,
+                                     const Values& codes, const ListMap* hierarchy, bool found,
+                                     std::size_t index, int32_t rank);
 
 // A "Derived" event: the item `name` set to `value` (or to `values`), with how it was found.
 // Requires: the record is traced.
-TraceEvent& TraceDerived(const DataRecord& record, std::string_view name, std::string_view value,
-                         std::string what = {});
-TraceEvent& TraceDerivedList(const DataRecord& record, std::string_view name, const Values& values,
-                             std::string what = {});
+[[gnu::cold]] TraceEvent& TraceDerived(const DataRecord& record, std::string_view name,
+                                       std::string_view value, std::string what = {});
+[[gnu::cold]] TraceEvent& TraceDerivedList(const DataRecord& record, std::string_view name,
+                                           const Values& values, std::string what = {});
 
 }  // namespace veltra

@@ -62,7 +62,7 @@ void DeriveNetDuration(DataRecord& episode) {
   episode.SetItem("ReportingEpiDur", reportsOneDay ? std::string_view("1") : netText);
 }
 
-void TraceNetDuration(const DataRecord& episode) {
+[[gnu::cold, gnu::noinline]] void TraceNetDuration(const DataRecord& episode) {
   TraceDerived(episode, "EpiDur", episode.ItemText("EpiDur"),
                "the net duration: \"EpiDurValue\" less the critical care, rehabilitation and SPC "
                "days, never below 0")
@@ -78,7 +78,8 @@ void TraceNetDuration(const DataRecord& episode) {
 }
 
 // Why an episode gets the error HRG.
-void TraceEpisodeFailure(const DataRecord& episode, bool prepared, bool unbundled) {
+[[gnu::cold, gnu::noinline]] void TraceEpisodeFailure(const DataRecord& episode, bool prepared,
+                                                      bool unbundled) {
   TraceEvent& event = episode.trace->Event(episode, "Group", "the episode did not group");
   if (!prepared) event.Value("PrepareEpisode", "failed");
   if (!unbundled) event.Value("UnbundledGrouper", "an unbundled \"UZ01Z\"");

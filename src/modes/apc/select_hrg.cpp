@@ -40,7 +40,8 @@ const Candidate* ChooseCandidate(const DataRecord& record) {
 }
 
 // The candidates as selection saw them, and what it chose and why.
-void TraceSelection(const DataRecord& record, const Candidate* chosen) {
+[[gnu::cold, gnu::noinline]] void TraceSelection(const DataRecord& record,
+                                                 const Candidate* chosen) {
   TraceEvent& event = record.trace->Event(record, "SelectHRG",
                                           "the first usable candidate, in the order of the routes");
   for (const Candidate& candidate : kCandidates) {

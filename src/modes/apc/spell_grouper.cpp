@@ -161,9 +161,9 @@ void SetTotals(SpellRecord& spell, const EpisodeWalk& walk) {
 
 // How the dominant episode was chosen, the unbundled HRGs gathered with the episode of each, and
 // what the spell took from its episodes.
-void TraceSpellGrouping(const SpellRecord& spell, const Values& procedures,
-                        const ListMap* procedureHierarchy, const ListMap* diagnosisHierarchy,
-                        Dominance byProcedure, Dominance chosen, bool byTrauma) {
+[[gnu::cold, gnu::noinline]] void TraceSpellGrouping(
+    const SpellRecord& spell, const Values& procedures, const ListMap* procedureHierarchy,
+    const ListMap* diagnosisHierarchy, Dominance byProcedure, Dominance chosen, bool byTrauma) {
   TraceRecorder& trace = *spell.trace;
   const std::size_t dominant = chosen.rank == kNoRank ? 0 : chosen.episode;
   TraceEvent& event =

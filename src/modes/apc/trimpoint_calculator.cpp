@@ -21,7 +21,7 @@ int32_t ChooseTrimpoint(const TrimpointRecord& trimpoint, DataRecord& record, bo
   return second ? trimpoint.value2 : trimpoint.value3;
 }
 
-void TraceNoTrimpoint(const DataRecord& record, bool spellMode) {
+[[gnu::cold, gnu::noinline]] void TraceNoTrimpoint(const DataRecord& record, bool spellMode) {
   record.trace
       ->Event(record, "TrimpointCalculator",
               spellMode ? "the spell trimpoint" : "the episode trimpoint")
@@ -30,8 +30,9 @@ void TraceNoTrimpoint(const DataRecord& record, bool spellMode) {
 }
 
 // Which trimpoint applied and the excess bed day arithmetic.
-void TraceTrimpoint(const DataRecord& record, const TrimpointRecord& row, bool spellMode,
-                    int32_t trimpoint, int32_t stay, int32_t excess) {
+[[gnu::cold, gnu::noinline]] void TraceTrimpoint(const DataRecord& record,
+                                                 const TrimpointRecord& row, bool spellMode,
+                                                 int32_t trimpoint, int32_t stay, int32_t excess) {
   TraceEvent& event = record.trace->Event(
       record, "TrimpointCalculator", spellMode ? "the spell trimpoint" : "the episode trimpoint");
   event.Ref(kTrimpointFile, row.line).Value("HRG", row.hrg);
