@@ -20,9 +20,10 @@
 #include "plugin/mode_registry.h"
 #include "plugin/reply_buffer.h"
 #include "refdata/reference_data.h"
-#include "trace/trace_recorder.h"
 
 namespace veltra {
+
+class TraceRecorder;
 
 // What opening a reference set found.
 struct OpenReport {
