@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -249,6 +250,12 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
 
 std::string TracesPath(const BatchOptions& options) {
   if (options.output.empty() || options.output == "-") return "traces.jsonl";
+  // An output that is a device or a pipe (/dev/null, say) has no folder to write beside.
+  std::error_code status;
+  const std::filesystem::file_status kind = std::filesystem::status(options.output, status);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+    return "traces.jsonl";
+  }
   return options.output + ".traces.jsonl";
 }
 

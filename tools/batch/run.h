@@ -37,7 +37,7 @@ struct BatchOptions {
 };
 
 // Where the traces of --explain go: the output's name followed by ".traces.jsonl", or
-// "traces.jsonl" in the current folder when the output is standard output.
+// "traces.jsonl" in the current folder when the output is standard output or not a regular file.
 std::string TracesPath(const BatchOptions& options);
 
 // A warning about the input: `file` names it ("standard input" for -); `line` is 0 for a

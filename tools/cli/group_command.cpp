@@ -25,7 +25,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       "Traces: --explain SPELLID (again for more spells) writes the trace of those spells, one "
       "JSON line each ({\"SpellId\", \"Line\", \"Reply\", \"Trace\"}, the trace as "
       "docs/protocol.md describes it), to OUTPUT.traces.jsonl beside the output, or to "
-      "traces.jsonl in the current folder when the output is standard output.\n"
+      "traces.jsonl in the current folder when the output is standard output (or a device).\n"
       "Exit codes: 0 every row grouped, 1 rows rejected or the run failed, 2 usage error or a "
       "--strict refusal.\n");
   auto options = std::make_shared<BatchOptions>();
