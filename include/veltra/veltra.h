@@ -102,6 +102,18 @@ VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder, const veltra_op
 VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
 
+/* Groups one request as veltra_process does (the reply is byte for byte the same) and also writes
+ * the trace of that grouping into `trace`: a JSON document naming every step that decided the
+ * reply, with the reference entries (file and line) it used and the values it saw
+ * (docs/protocol.md, "The trace document"). At most `max_events` events are kept (0: 200000);
+ * past that the trace ends with a "Truncated" event and says "Truncated":true. Returns what
+ * veltra_process returns for the reply; when `trace_size` is not null it receives the size the
+ * trace needs (see Buffers), or the same negative result. Both buffers follow the Buffers rule;
+ * a second call with larger buffers groups the request again and gives the same documents. */
+VELTRA_EXPORT int64_t veltra_explain(const veltra_grouper* g, const char* request, size_t len,
+                                     char* reply, size_t reply_capacity, char* trace,
+                                     size_t trace_capacity, size_t max_events, int64_t* trace_size);
+
 /* Writes the schema document of the grouper's seven methods; result as veltra_process. */
 VELTRA_EXPORT int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_t capacity);
 
@@ -135,6 +147,9 @@ typedef veltra_grouper* (*veltra_open_ex_fn)(const char* folder, const veltra_op
                                              veltra_error* err);
 typedef int64_t (*veltra_process_fn)(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
+typedef int64_t (*veltra_explain_fn)(const veltra_grouper* g, const char* request, size_t len,
+                                     char* reply, size_t reply_capacity, char* trace,
+                                     size_t trace_capacity, size_t max_events, int64_t* trace_size);
 typedef int64_t (*veltra_schema_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef veltra_status (*veltra_close_fn)(veltra_grouper* g);

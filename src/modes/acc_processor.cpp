@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -41,6 +42,16 @@ int32_t PeriodLength(const DataRecord& episode) {
   return difference < 0 ? -1 : WrapAdd(difference, 1);
 }
 
+// Why the day counts do not fit the period, or empty when they do.
+[[gnu::cold, gnu::noinline]] std::string_view FlagReason(int32_t length, int32_t careLevelDays,
+                                                         int32_t respiratoryDays) {
+  if (length < 0) return "the dates give no period";
+  if (careLevelDays > length) return "CCL2D + CCL3D exceed the period";
+  if (length < respiratoryDays) return "BRSD + ARSD exceed the period";
+  if (careLevelDays < respiratoryDays) return "CCL2D + CCL3D are below BRSD + ARSD";
+  return {};
+}
+
 void ApplyLengthAndFlag(DataRecord& episode) {
   const int32_t length = PeriodLength(episode);
   const int32_t careLevelDays =
@@ -52,6 +63,17 @@ void ApplyLengthAndFlag(DataRecord& episode) {
     episode.SetItem("Flag", "F");
   }
   episode.SetItem("Calc_CC_Days", Decimal(length));
+  if (episode.trace != nullptr) [[unlikely]] {
+    TraceEvent& event = TraceDerived(episode, "Calc_CC_Days", episode.ItemText("Calc_CC_Days"),
+                                     "the period's days, both dates counted; \"Flag\" \"F\" "
+                                     "when the day counts do not fit it");
+    event.Value("CC_Start_Date", episode.ItemText("CC_Start_Date"))
+        .Value("CC_Discharge_Date", episode.ItemText("CC_Discharge_Date"))
+        .Number("CareLevelDays", careLevelDays)
+        .Number("RespiratoryDays", respiratoryDays);
+    const std::string_view reason = FlagReason(length, careLevelDays, respiratoryDays);
+    if (!reason.empty()) event.Value("Flag", "F").Value("Reason", reason);
+  }
 }
 
 }  // namespace
@@ -81,6 +103,10 @@ bool ACCProcessor::Group(SpellRecord& spell) const {
   for (DataRecord& episode : spell.episodes) {
     if (validator_) validator_->Validate(episode);
     GatherDayCounts(episode);
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceDerivedList(episode, "ACCDays", episode.Array("ACCDays"),
+                       "the ten day counts, in the order of \"ACCDays\"");
+    }
     AssignHrg(episode);
     ApplyLengthAndFlag(episode);
     if (episode.errors.empty()) {
@@ -89,6 +115,11 @@ bool ACCProcessor::Group(SpellRecord& spell) const {
       episode.SetItem("HRG", kErrorHrg);
       episode.success = false;
       allGrouped = false;
+      if (episode.trace != nullptr) [[unlikely]] {
+        ListNewErrors(episode.trace->Event(episode, "Group", "the period did not group"), episode,
+                      0)
+            .Outcome("HRG \"UZ01Z\"");
+      }
     }
   }
   spell.success = allGrouped;
@@ -103,6 +134,9 @@ void ACCProcessor::AssignHrg(DataRecord& episode) const {
       FindCodeTrigger(qualifiers_, episode, unitTriggers_, *unit, Dgvp::kPassedOver);
   if (!match) return;
   episode.SetItem("HRG", match.entry->hrg);
+  if (episode.trace != nullptr) [[unlikely]] {
+    TraceDerived(episode, "HRG", match.entry->hrg, "the HRG of the unit function");
+  }
   const ErrorCode error = ReportedErrorCode(match.entry->errorCode, {ErrorCode::kUZ13});
   if (error != ErrorCode::kNone) {
     episode.AddError(ErrorEntry::Value("ACC_CCUF", episode.ItemText("ACC_CCUF"), error));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "trace/trace_recorder.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -20,11 +21,23 @@ bool CheckDate(DataRecord& day, std::string_view name) {
   return true;
 }
 
+[[gnu::cold, gnu::noinline]] void TraceDayDates(const DataRecord& day, bool valid,
+                                                std::size_t errorsBefore) {
+  TraceEvent& event =
+      day.trace->Event(day, "CheckDayDates", "\"CCDate\" and \"DISDATE\" are dates");
+  event.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));
+  ListNewErrors(event, day, errorsBefore).Outcome(valid ? "valid" : "invalid");
+}
+
 }  // namespace
 
 bool CheckDayDates(DataRecord& day) {
+  const std::size_t errorsBefore = day.errors.size();
   const bool startValid = CheckDate(day, "CCDate");
   const bool dischargeValid = CheckDate(day, "DISDATE");
+  if (day.trace != nullptr) [[unlikely]] {
+    TraceDayDates(day, startValid && dischargeValid, errorsBefore);
+  }
   return startValid && dischargeValid;
 }
 

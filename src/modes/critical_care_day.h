@@ -11,7 +11,7 @@ namespace veltra {
 
 // Checks "CCDate", then "DISDATE": an absent or empty date gets "is blank", a text that is not a
 // valid YYYYMMDD date gets "is invalid" with the text. Creates no item. True when neither date
-// got an error.
+// got an error. A traced day gets a "CheckDayDates" event.
 bool CheckDayDates(DataRecord& day);
 
 // True when any value of `codes` is exactly `code`.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 namespace {
@@ -27,6 +28,18 @@ void PairKey(std::string& key, std::string_view investigation, std::string_view 
   key.append(investigation);
   key.append("+T ");
   key.append(treatment);
+}
+
+[[gnu::cold, gnu::noinline]] void TracePair(const DataRecord& episode,
+                                            std::string_view investigation,
+                                            std::string_view treatment, std::string_view candidate,
+                                            std::string_view lowest, bool taken) {
+  episode.trace
+      ->Event(episode, "Pair",
+              "investigation " + Quoted(investigation) + " with treatment " + Quoted(treatment))
+      .Value("Candidate", candidate)
+      .Value("Lowest", lowest)
+      .Outcome(taken ? "taken: it sorts before the lowest so far" : "kept the lowest");
 }
 
 }  // namespace
@@ -59,6 +72,10 @@ bool EMProcessor::Build(ReferenceResolver& resolver) {
 bool EMProcessor::Group(SpellRecord& spell) const {
   bool allGrouped = true;
   for (DataRecord& episode : spell.episodes) {
+    if (episode.trace != nullptr) [[unlikely]] {
+      if (!TracedGroup(episode)) allGrouped = false;
+      continue;
+    }
     const bool prepared = PrepareEpisode(episode);
     if (prepared) {
       // The episode's own "HRG" is the running lowest HRG: a value sent with the request takes
@@ -67,15 +84,56 @@ bool EMProcessor::Group(SpellRecord& spell) const {
       GroupPairs(episode, hrg);
       if (episode.errors.empty() && !hrg.empty()) RefineByPatientGroup(episode, hrg);
     }
-    const std::string* hrg = episode.FindItem("HRG");
-    if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
-      episode.SetItem("HRG", kErrorHrg);
-      allGrouped = false;
-    } else {
-      episode.success = true;
-    }
+    if (!Conclude(episode, prepared)) allGrouped = false;
   }
   spell.success = allGrouped;
+  return true;
+}
+
+// The steps of Group for one attendance, each inside its trace step.
+bool EMProcessor::TracedGroup(DataRecord& episode) const {
+  bool prepared = false;
+  {
+    TraceStep step(episode, "PrepareEpisode",
+                   "an investigation \"24\" or a treatment \"99\" when only one kind was given");
+    prepared = PrepareEpisode(episode);
+    step->List("Invest", episode.Array("Invest")).List("Treat", episode.Array("Treat"));
+    ListNewErrors(step.event(), episode, 0).Outcome(prepared ? "prepared" : "failed");
+  }
+  if (prepared) {
+    std::string& hrg = episode.Item("HRG");
+    {
+      TraceStep step(episode, "GroupPairs",
+                     "every investigation with every treatment: the HRG that sorts first wins");
+      GroupPairs(episode, hrg);
+      step->Value("HRG", hrg)
+          .Value("PINV", episode.ItemText("PINV"))
+          .Value("PTRE", episode.ItemText("PTRE"))
+          .Outcome(hrg.empty() ? "no pair matched" : "set");
+    }
+    if (episode.errors.empty() && !hrg.empty()) {
+      TraceStep step(episode, "RefineByPatientGroup", "the patient group may replace the HRG");
+      const std::string before = hrg;
+      RefineByPatientGroup(episode, hrg);
+      step->Value("HRG", hrg).Outcome(hrg != before ? "replaced" : "kept");
+    }
+  }
+  return Conclude(episode, prepared);
+}
+
+// The attendance's result: "UZ01Z" when it was not prepared, has errors or got no HRG.
+bool EMProcessor::Conclude(DataRecord& episode, bool prepared) const {
+  const std::string* hrg = episode.FindItem("HRG");
+  if (!prepared || hrg == nullptr || hrg->empty() || !episode.errors.empty()) {
+    episode.SetItem("HRG", kErrorHrg);
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceEvent& event = episode.trace->Event(episode, "Group", "the attendance did not group");
+      if (!prepared) event.Value("PrepareEpisode", "failed");
+      ListNewErrors(event, episode, 0).Outcome("HRG \"UZ01Z\"");
+    }
+    return false;
+  }
+  episode.success = true;
   return true;
 }
 
@@ -104,7 +162,11 @@ void EMProcessor::GroupPairs(DataRecord& episode, std::string& hrg) const {
           FindCodeTrigger(qualifiers_, episode, pairTriggers_, key, Dgvp::kCounted);
       if (!match) continue;
       const std::string_view candidate = match.entry->hrg;
-      if (hrg.empty() || SortsBefore(candidate, hrg)) {
+      const bool taken = hrg.empty() || SortsBefore(candidate, hrg);
+      if (episode.trace != nullptr) [[unlikely]] {
+        TracePair(episode, investigation, treatment, candidate, hrg, taken);
+      }
+      if (taken) {
         hrg = candidate;
         episode.SetItem("PINV", investigation);
         episode.SetItem("PTRE", treatment);

@@ -26,6 +26,10 @@ class EMProcessor : public IModeProcessor {
   bool PrepareEpisode(DataRecord& episode) const;
   void GroupPairs(DataRecord& episode, std::string& hrg) const;
   void RefineByPatientGroup(DataRecord& episode, std::string& hrg) const;
+  // Group's steps for a traced attendance, each inside its trace step.
+  [[gnu::cold, gnu::noinline]] bool TracedGroup(DataRecord& episode) const;
+  // Sets "UZ01Z" on an attendance that did not group; false then.
+  bool Conclude(DataRecord& episode, bool prepared) const;
 
   const CodeMap* pairTriggers_ = nullptr;  // "EM" / "Combination"
   std::optional<EpisodeValidator> validator_;

@@ -4,6 +4,7 @@
 
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -103,6 +104,13 @@ bool NACProcessor::GroupAttendance(DataRecord& episode) const {
   if (!checked) {
     SetHRG(episode, kErrorHrg, "U");
     grouped = false;
+    if (episode.trace != nullptr) [[unlikely]] {
+      ListNewErrors(episode.trace->Event(episode, "Group",
+                                         "the attendance failed its checks or unbundled to "
+                                         "\"UZ01Z\""),
+                    episode, 0)
+          .Outcome("HRG \"UZ01Z\", flag \"U\"");
+    }
   }
   if (episode.ItemText("HRG") == kErrorHrg) episode.SetItem("ALT_HRG", "");
   if (episode.errors.empty()) {
@@ -122,17 +130,31 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
 }
 
 void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
+  TraceStep step(episode, "AssignConsultationHRG",
+                 "the procedure HRG, else the ranked \"X62\" procedure, else the default "
+                 "trigger, else the consultation HRG");
   if (!consultation_.ready()) return;
   if (!episode.errors.empty()) {
     SetHRG(episode, kErrorHrg, "U");
+    if (step)
+      ListNewErrors(step.event(), episode, 0).Outcome("flag \"U\": the attendance has errors");
     return;
   }
   if (const std::string* procedureHRG = episode.FindItem("ProcHRG");
       procedureHRG != nullptr && !procedureHRG->empty()) {
     SetHRG(episode, *procedureHRG, "P");
+    if (step) step->Value("HRG", *procedureHRG).Outcome("flag \"P\": the procedure HRG");
     return;
   }
-  if (AssignRankedX62HRG(episode) || AssignDefaultHRG(episode)) return;
+  if (AssignRankedX62HRG(episode)) {
+    if (step) step->Value("HRG", episode.ItemText("HRG")).Outcome("flag \"P\": the ranked X62");
+    return;
+  }
+  if (AssignDefaultHRG(episode)) {
+    if (step)
+      step->Value("HRG", episode.ItemText("HRG")).Outcome("flag \"G\": the default trigger");
+    return;
+  }
 
   bool marked = false;
   if (const Values* procedures = episode.FindArray("Procedure")) {
@@ -141,6 +163,12 @@ void NACProcessor::AssignConsultationHRG(DataRecord& episode) const {
     }
   }
   SetHRG(episode, ConsultationHRG(episode.ItemText("FIRSTATT"), marked), "O");
+  if (step) {
+    step->Value("FIRSTATT", episode.ItemText("FIRSTATT"))
+        .Value("X622orX623", marked ? "yes" : "no")
+        .Value("HRG", episode.ItemText("HRG"))
+        .Outcome("flag \"O\": the consultation HRG");
+  }
 }
 
 bool NACProcessor::AssignRankedX62HRG(DataRecord& episode) const {
@@ -151,6 +179,10 @@ bool NACProcessor::AssignRankedX62HRG(DataRecord& episode) const {
   };
   const std::optional<DominantCode> best =
       FindDominantCode(*procedures, consultation_.procedureHierarchy, -1, isX62);
+  if (episode.trace != nullptr) [[unlikely]] {
+    TraceDominantCode(episode, "Procedure", *procedures, consultation_.procedureHierarchy,
+                      best.has_value(), best ? best->position : 0, best ? best->rank : 0);
+  }
   if (!best) return false;
   const TriggerMatch match = FindCodeTrigger(qualifiers_, episode, consultation_.procedureTriggers,
                                              (*procedures)[best->position], Dgvp::kCounted);

@@ -5,6 +5,7 @@
 #include "modes/critical_care_day.h"
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -50,6 +51,12 @@ void BandWeight(DataRecord& day) {
   const std::string* weight = day.FindItem("PerWt");
   if (weight == nullptr || day.HasItem("PerWtBand")) return;
   day.InsertItem("PerWtBand", WeightBand(*weight));
+  if (day.trace != nullptr) [[unlikely]] {
+    TraceDerived(day, "PerWtBand", day.ItemText("PerWtBand"),
+                 "the weight band: 0001_2000 up to 2 kg, 2001_9999 above 2 and under 10 kg, else "
+                 "the weight as given")
+        .Value("PerWt", *weight);
+  }
 }
 
 // "09": preterm by gestation and age, or a very low weight in the first days.
@@ -64,6 +71,32 @@ bool NeedsPretermCode(const DataRecord& day) {
 bool NeedsDischargeCode(const DataRecord& day, const Values& activity) {
   return (day.ItemText("CCDate") == day.ItemText("DISDATE") && day.ItemText("DISMETH") == "4") ||
          (day.ItemText("NCC_CCUF") == "13" && HoldsCode(activity, "03"));
+}
+
+// The codes a day gained before grouping, each with what made it gain it.
+[[gnu::cold, gnu::noinline]] void TraceAddedCodes(const DataRecord& day, bool noActivity,
+                                                  bool preterm, bool discharged) {
+  TraceRecorder& trace = *day.trace;
+  const Values& activity = *day.FindArray("CCAC");
+  if (noActivity) {
+    TraceDerivedList(day, "CCAC", activity, "a day without an activity code gets \"99\"");
+  }
+  TraceEvent& pretermEvent =
+      trace.Event(day, "PretermCode",
+                  "\"09\": gestation under 34 weeks, 34 and under 8 days old, 35 and under 3 "
+                  "days old, or under 3 days old weighing at most 2 kg");
+  pretermEvent.Value("GestLen", day.ItemText("GestLen"))
+      .Value("Age_days", day.ItemText("Age_days"));
+  pretermEvent.Value("PerWtBand", day.ItemText("PerWtBand"));
+  pretermEvent.Outcome(preterm ? "added" : "not added");
+  TraceEvent& dischargeEvent =
+      trace.Event(day, "DischargeCode",
+                  "\"01\": discharged with method \"4\" on this day, or unit function "
+                  "\"13\" with activity \"03\"");
+  dischargeEvent.Value("CCDate", day.ItemText("CCDate")).Value("DISDATE", day.ItemText("DISDATE"));
+  dischargeEvent.Value("DISMETH", day.ItemText("DISMETH"))
+      .Value("NCC_CCUF", day.ItemText("NCC_CCUF"));
+  dischargeEvent.List("CCAC", activity).Outcome(discharged ? "added" : "not added");
 }
 
 }  // namespace
@@ -113,6 +146,9 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
       if (noActivity) activity.emplace_back("99");
       if (preterm) activity.emplace_back("09");
       if (discharged) activity.emplace_back("01");
+      if (day.trace != nullptr) [[unlikely]] {
+        TraceAddedCodes(day, noActivity, preterm, discharged);
+      }
       AssignHrg(day);
     }
     if (day.errors.empty()) {
@@ -120,6 +156,10 @@ bool NCCProcessor::Group(SpellRecord& spell) const {
     } else {
       day.SetItem("HRG", kErrorHrg);
       day.SetItem("GroupingMethodFlag", "U");
+      if (day.trace != nullptr) [[unlikely]] {
+        ListNewErrors(day.trace->Event(day, "Group", "the day did not group"), day, 0)
+            .Outcome("HRG \"UZ01Z\", flag \"U\"");
+      }
     }
   }
   spell.success = spell.errors.empty();
@@ -137,6 +177,11 @@ void NCCProcessor::AssignHrg(DataRecord& day) const {
   const Values& activity = day.Array("CCAC");
   if (!ready() || activity.empty()) return;
   const std::optional<DominantCode> dominant = FindDominantCode(activity, hierarchy_, -1);
+  TraceStep step(day, "AssignHrg", "the HRG of the dominant activity code");
+  if (step) {
+    TraceDominantCode(day, "CCAC", activity, hierarchy_, dominant.has_value(),
+                      dominant ? dominant->position : 0, dominant ? dominant->rank : 0);
+  }
   if (!dominant) return;
   const std::string& code = activity[dominant->position];
   day.SetItem("DomCC", code);
@@ -146,7 +191,9 @@ void NCCProcessor::AssignHrg(DataRecord& day) const {
   if (!match) return;
   const TriggerEntry& entry = *match.entry;
   day.SetItem("HRG", entry.hrg);
+  if (step) step->Value("HRG", entry.hrg).Outcome("set");
   if (entry.errorCode.empty()) return;
+  const std::size_t errorsBefore = day.errors.size();
   const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ11, ErrorCode::kUZ21});
   if (error != ErrorCode::kNone) {
     day.AddError(
@@ -154,6 +201,7 @@ void NCCProcessor::AssignHrg(DataRecord& day) const {
   } else {
     day.SetItem("HRG_ERROR", entry.errorCode);
   }
+  if (step) ListNewErrors(step->Value("HRG_ERROR", day.ItemText("HRG_ERROR")), day, errorsBefore);
 }
 
 }  // namespace veltra

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -51,10 +52,18 @@ bool RenalProcessor::Group(SpellRecord& spell) const {
     episode.success = PrepareEpisode(episode);
     Values& flags = episode.Array("RenalBBV");
     for (std::string_view name : {"HCV", "HBV", "HIV"}) flags.push_back(episode.Item(name));
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceDerivedList(episode, "RenalBBV", flags, "the blood-borne virus flags HCV, HBV, HIV");
+    }
     GroupEpisode(episode);
     if (!episode.success) {
       episode.SetItem("HRG", kErrorHrg);
       allGrouped = false;
+      if (episode.trace != nullptr) [[unlikely]] {
+        ListNewErrors(episode.trace->Event(episode, "Group", "the record did not group"), episode,
+                      0)
+            .Outcome("HRG \"UZ01Z\"");
+      }
     }
   }
   spell.success = allGrouped;
@@ -75,6 +84,9 @@ void RenalProcessor::GroupEpisode(DataRecord& episode) const {
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.starts_with('U')) {
     if (episode.success) episode.SetItem("HRG", entry.hrg);
+    if (episode.trace != nullptr && episode.success) [[unlikely]] {
+      TraceDerived(episode, "HRG", entry.hrg, "the HRG of the modality");
+    }
     return;
   }
   const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ14});

@@ -1,7 +1,9 @@
 #include "modes/spc_unbundling.h"
 
 #include "modes/unbundling_walk.h"
+#include "refdata/reference_files.h"
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 
@@ -22,6 +24,7 @@ bool SPCUnbundling::Build(const QualifierLists& qualifiers, ReferenceResolver& r
 }
 
 bool SPCUnbundling::Apply(DataRecord& record) const {
+  TraceStep step(record, "SPCGrouper", "the unbundled HRG of specialist palliative care");
   if (!ready_) return false;
   const std::string* specialty =
       createsSpecialtyItem_ ? &record.Item("TRETSPEF") : record.FindItem("TRETSPEF");
@@ -32,11 +35,19 @@ bool SPCUnbundling::Apply(DataRecord& record) const {
   if (!match && fallback_ != nullptr) {
     match = FindCodeTrigger(*qualifiers_, record, fallback_, fallbackCode_, Dgvp::kCounted);
   }
-  if (!match || match.entry->hrg == "UZ99") return true;
+  if (!match || match.entry->hrg == "UZ99") {
+    if (step) step->Outcome(match ? "none: the entry's HRG is \"UZ99\"" : "none");
+    return true;
+  }
   std::string value(match.entry->hrg);
   value += '*';
   value += UnbundledDayCount(record, "SPCDAYS");
   record.Append("UnbundledHRG", value);
+  if (step) {
+    step->Ref(kTriggersFile, step.recorder().names().TriggerLine(match.entry));
+    step->Value("UnbundledHRG", value).Value("SPCDAYS", record.ItemText("SPCDAYS"));
+    step->Outcome("appended");
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "modes/unbundling_walk.h"
 
+#include "refdata/reference_files.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -45,6 +47,7 @@ bool UnbundlingWalk::AddStages(ReferenceResolver& resolver, std::span<const std:
 }
 
 bool UnbundlingWalk::Apply(DataRecord& record) const {
+  TraceStep step(record, "UnbundledGrouper", "the unbundled HRGs of the procedures");
   if (!ready_ || (firstGroup_.empty() && secondGroup_.empty())) return false;
   bool result = true;
   bool specialtyPending = true;
@@ -62,6 +65,12 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
     TryGroup(secondGroup_, record, procedures, position, result);
   }
   if (specialtyPending) TrySpecialty(record, result);
+  if (step) {
+    if (const Values* unbundled = record.FindArray(kUnbundledHRG)) {
+      step->List(kUnbundledHRG, *unbundled);
+    }
+    step->Outcome(result ? "done" : "failed: an unbundled \"UZ01Z\"");
+  }
   return result;
 }
 
@@ -85,12 +94,19 @@ void UnbundlingWalk::TrySpecialty(DataRecord& record, bool& result) const {
   if (!match) return;
   if (match.entry->hrg == kErrorHrg) result = false;
   record.Append(kUnbundledHRG, match.entry->hrg);
+  if (record.trace != nullptr) [[unlikely]] {
+    record.trace->Event(record, "UnbundledHRG", "from the treatment specialty")
+        .Ref(kTriggersFile, record.trace->names().TriggerLine(match.entry))
+        .Value(kUnbundledHRG, match.entry->hrg)
+        .Outcome("appended");
+  }
 }
 
 void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage, DataRecord& record,
                                  Values& procedures, std::size_t position, bool& result) const {
   const TriggerEntry& entry = *match.entry;
   const std::string& code = procedures[position];
+  const std::size_t errorsBefore = record.errors.size();
   if (entry.hrg == kErrorHrg) {
     result = false;
     const ErrorCode error =
@@ -108,7 +124,36 @@ void UnbundlingWalk::HandleMatch(const TriggerMatch& match, const Stage& stage, 
     record.Append(kUnbundledHRG, entry.hrg);
   }
   if (code.find('+') != std::string::npos) record.Append("ProcedureOld", code);
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceUnbundled(record, match, stage.codes, procedures, position, errorsBefore);
+    return;
+  }
   codeDeleteLogic_->DeleteTriggeredCodes(position, match, procedures);
+}
+
+// The unbundled HRG just appended, where it came from, and what the code deletion blanked.
+void UnbundlingWalk::TraceUnbundled(DataRecord& record, const TriggerMatch& match,
+                                    const CodeMap* codes, Values& procedures, std::size_t position,
+                                    std::size_t errorsBefore) const {
+  TraceRecorder& trace = *record.trace;
+  const TriggerSource source = trace.names().CodeMapSource(codes);
+  const Values before = procedures;
+  TraceEvent& event = trace.Event(record, "UnbundledHRG",
+                                  "from " + AtIndex(kProcedure, position) + " " +
+                                      Quoted(before[position]) + ", stage " + Quoted(source.stage));
+  event.Ref(kTriggersFile, trace.names().TriggerLine(match.entry));
+  const Values& unbundled = record.Array(kUnbundledHRG);
+  event.Value(kUnbundledHRG, unbundled.empty() ? std::string_view() : unbundled.back());
+  ListNewErrors(event, record, errorsBefore);
+  codeDeleteLogic_->DeleteTriggeredCodes(position, match, procedures);
+  std::vector<std::string> blanked;
+  for (std::size_t index = 0; index < procedures.size(); ++index) {
+    if (procedures[index].empty() && !before[index].empty()) {
+      blanked.push_back(AtIndex(kProcedure, index) + " " + Quoted(before[index]));
+    }
+  }
+  event.List("DeleteTriggeredCodes", std::move(blanked));
+  event.Outcome("appended");
 }
 
 }  // namespace veltra

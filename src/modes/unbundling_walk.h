@@ -70,6 +70,10 @@ class UnbundlingWalk {
   void TrySpecialty(DataRecord& record, bool& result) const;
   void HandleMatch(const TriggerMatch& match, const Stage& stage, DataRecord& record,
                    Values& procedures, std::size_t position, bool& result) const;
+  [[gnu::cold, gnu::noinline]] void TraceUnbundled(DataRecord& record, const TriggerMatch& match,
+                                                   const CodeMap* codes, Values& procedures,
+                                                   std::size_t position,
+                                                   std::size_t errorsBefore) const;
 
   bool ready_ = false;
   StageGroup firstGroup_;

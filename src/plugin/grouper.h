@@ -23,6 +23,8 @@
 
 namespace veltra {
 
+class TraceRecorder;
+
 // What opening a reference set found.
 struct OpenReport {
   struct MethodProblem {
@@ -60,6 +62,10 @@ class Grouper {
   // Groups one request document, a NUL-terminated text (null is the empty text), and writes the
   // reply into `out`, finished.
   void Process(const char* request, ReplyBuffer& out) const;
+  // As Process, and also returns the trace document of that grouping (trace/trace_document.h):
+  // at most `eventLimit` events (0: TraceRecorder::kDefaultLimit), then a "Truncated" marker. The
+  // reply is byte for byte the one Process writes.
+  std::string Explain(const char* request, ReplyBuffer& out, std::size_t eventLimit) const;
   // Writes the schema document into `out`, finished.
   void Schema(ReplyBuffer& out) const;
   // Writes the entry counts of the seven tables into `out`, finished.
@@ -69,6 +75,8 @@ class Grouper {
   const ReferenceData& referenceData() const { return referenceData_; }
 
  private:
+  // Process, writing the events of the grouping into `trace` when it is not null.
+  void Group(const char* request, ReplyBuffer& out, TraceRecorder* trace) const;
   void RegisterModes();
   void InitialiseModes(OpenReport& report);
 

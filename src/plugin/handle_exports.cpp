@@ -104,6 +104,21 @@ veltra_grouper* Open(const char* folderText, const veltra_open_options& options,
   return handle;
 }
 
+// Runs `group` on a NUL-terminated copy of the request (on the stack when it is of ordinary
+// size), so that it is parsed exactly as CS_Process parses its text: a NUL byte inside ends it the
+// same way.
+template <typename Group>
+void WithRequestText(const char* request, std::size_t len, Group group) {
+  if (request == nullptr) return group(nullptr);
+  constexpr std::size_t kOnStack = 8 * 1024;
+  char onStack[kOnStack];
+  std::unique_ptr<char[]> large(len < kOnStack ? nullptr : new char[len + 1]);
+  char* text = large ? large.get() : onStack;
+  std::memcpy(text, request, len);
+  text[len] = '\0';
+  group(text);
+}
+
 // The result rule of the writing functions: the size needed, or minus a status.
 template <typename Write>
 int64_t WriteDocument(const veltra_grouper* g, char* buffer, std::size_t capacity, Write write) {
@@ -147,8 +162,6 @@ veltra_grouper* veltra_open_ex(const char* folder, const veltra_open_options* op
   }
 }
 
-// The request is copied with a NUL after it (on the stack when it is of ordinary size), so that
-// it is parsed exactly as CS_Process parses its text: a NUL byte inside ends it the same way.
 int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len, char* reply,
                        size_t capacity) {
   if (request == nullptr && len != 0) {
@@ -157,15 +170,33 @@ int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
   }
   return veltra::WriteDocument(
       g, reply, capacity, [request, len](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) {
-        if (request == nullptr) return grouper.Process(nullptr, out);
-        constexpr std::size_t kOnStack = 8 * 1024;
-        char onStack[kOnStack];
-        std::unique_ptr<char[]> large(len < kOnStack ? nullptr : new char[len + 1]);
-        char* text = large ? large.get() : onStack;
-        std::memcpy(text, request, len);
-        text[len] = '\0';
-        grouper.Process(text, out);
+        veltra::WithRequestText(request, len,
+                                [&grouper, &out](const char* text) { grouper.Process(text, out); });
       });
+}
+
+int64_t veltra_explain(const veltra_grouper* g, const char* request, size_t len, char* reply,
+                       size_t reply_capacity, char* trace, size_t trace_capacity, size_t max_events,
+                       int64_t* trace_size) {
+  int64_t traceNeeded = 0;
+  int64_t result = 0;
+  if (request == nullptr && len != 0) {
+    result = veltra::HandleTable::Instance().Find(g) == nullptr ? -VELTRA_ERROR_HANDLE
+                                                                : -VELTRA_ERROR_ARGUMENT;
+  } else {
+    result = veltra::WriteDocument(
+        g, reply, reply_capacity, [&](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) {
+          veltra::WithRequestText(request, len, [&](const char* text) {
+            const std::string document = grouper.Explain(text, out, max_events);
+            veltra::ReplyBuffer traceOut(trace, trace_capacity);
+            for (const char c : document) traceOut.Put(c);
+            traceOut.Finish();
+            traceNeeded = static_cast<int64_t>(traceOut.SizeNeeded());
+          });
+        });
+  }
+  if (trace_size != nullptr) *trace_size = result < 0 ? result : traceNeeded;
+  return result;
 }
 
 int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_t capacity) {

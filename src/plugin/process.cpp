@@ -3,6 +3,7 @@
 #include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
+#include "trace/trace_document.h"
 
 namespace veltra {
 namespace {
@@ -28,6 +29,37 @@ class RequestDocument {
   Document document_;
 };
 
+[[gnu::cold, gnu::noinline]] void NoteRefused(TraceRecorder& trace, std::string_view why) {
+  trace.RequestEvent("Request", std::string(why)).Outcome("refused: the reply is {}");
+}
+
+// The request event, and the records pointed at the recorder.
+[[gnu::cold, gnu::noinline]] void NoteRequest(TraceRecorder& trace, SpellRecord& spell,
+                                              const GroupingRequest& request,
+                                              const IModeProcessor* mode) {
+  TraceEvent& event = trace.RequestEvent("Request", "grouping method " + Quoted(request.group));
+  event.Value("Group", request.group)
+      .Value("Spell", spell.ItemText("Id"))
+      .Number("Episodes", static_cast<int64_t>(spell.episodes.size()));
+  event.Outcome(mode != nullptr ? "grouped by " + std::string(mode->Description())
+                                : std::string("unknown grouping method"));
+  trace.Attach(spell);
+}
+
+// The outcome the reply reports: the spell's success and HRG, and each episode's HRG.
+[[gnu::cold, gnu::noinline]] void NoteResult(TraceRecorder& trace, const SpellRecord& spell) {
+  TraceEvent& event = trace.RequestEvent("Result", "what the reply reports");
+  const DataRecord& reporting = *spell.reportingRecord;
+  event.Value("Success", spell.success ? "true" : "false");
+  if (const std::string* hrg = reporting.FindItem("HRG")) event.Value("HRG", *hrg);
+  std::vector<std::string> episodes;
+  for (const DataRecord& episode : spell.episodes) episodes.emplace_back(episode.ItemText("HRG"));
+  event.List("EpisodeHRGs", std::move(episodes));
+  std::vector<std::string> errors;
+  for (const ErrorEntry& error : spell.errors) errors.push_back(ErrorText(error));
+  if (!errors.empty()) event.List("SpellErrors", std::move(errors));
+}
+
 void WriteEmptyReply(ReplyBuffer& buffer) {
   ScratchJsonWriter scratch(buffer);
   ReplyWriter& writer = scratch.writer();
@@ -38,8 +70,19 @@ void WriteEmptyReply(ReplyBuffer& buffer) {
 
 }  // namespace
 
-void Grouper::Process(const char* request, ReplyBuffer& out) const {
-  if (request == nullptr) return WriteEmptyReply(out);
+void Grouper::Process(const char* request, ReplyBuffer& out) const { Group(request, out, nullptr); }
+
+std::string Grouper::Explain(const char* request, ReplyBuffer& out, std::size_t eventLimit) const {
+  TraceRecorder trace(referenceData_, eventLimit);
+  Group(request, out, &trace);
+  return TraceDocument(trace);
+}
+
+void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace) const {
+  if (request == nullptr) {
+    if (trace != nullptr) NoteRefused(*trace, "there is no request");
+    return WriteEmptyReply(out);
+  }
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
@@ -47,6 +90,10 @@ void Grouper::Process(const char* request, ReplyBuffer& out) const {
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {
+    if (trace != nullptr) {
+      NoteRefused(*trace, document.HasParseError() ? "the request is not JSON text"
+                                                   : "the request is not a grouping request");
+    }
     return WriteEmptyReply(out);
   }
 
@@ -54,6 +101,7 @@ void Grouper::Process(const char* request, ReplyBuffer& out) const {
   if (auto found = modes_.find(groupingRequest.group); found != modes_.end()) {
     mode = found->second;
   }
+  if (trace != nullptr) NoteRequest(*trace, spell, groupingRequest, mode);
   bool grouped = false;
   if (mode != nullptr) {
     grouped = mode->Group(spell);
@@ -64,6 +112,7 @@ void Grouper::Process(const char* request, ReplyBuffer& out) const {
         "PLUGIN", "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL"));
   }
 
+  if (trace != nullptr) NoteResult(*trace, spell);
   ScratchJsonWriter scratch(out);
   WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
   out.Finish();

@@ -18,6 +18,8 @@
 
 namespace veltra {
 
+class TraceRecorder;
+
 using Values = std::vector<std::string>;
 using ItemMap = ItemStore<std::string, kSingleItemSlots, kSingleItemNames>;
 using ArrayMap = ItemStore<Values, kMultiItemSlots, kMultiItemNames>;
@@ -27,6 +29,9 @@ struct DataRecord {
   std::vector<ErrorEntry> errors;
   ItemMap items;
   ArrayMap arrays;
+  // Set only while a grouping is traced (trace/trace_recorder.h): grouping code writes what it
+  // does there when this is not null, and never reads it otherwise.
+  TraceRecorder* trace = nullptr;
 
   // Single-valued items.
   std::string& Item(std::string_view name);

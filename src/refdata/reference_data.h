@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refdata/entry_lines.h"
 #include "refdata/packed_text.h"
 #include "refdata/reference_files.h"
 #include "refdata/text_pool.h"
@@ -42,6 +43,9 @@ using TextSet = boost::unordered_flat_set<std::string_view, StringHash, StringEq
 // hierarchies); -1 for a code whose value column was empty or not a whole number. The codes are
 // packed views, 16 bytes a slot, since the lists hold most of the rows of the tables.
 using ListMap = boost::unordered_flat_map<PackedText, int32_t, StringHash, StringEqual>;
+// The codes of one validation list, each with the line of its first row in the file (0 for a
+// list built by hand): a slot of 16 bytes, as a set of views would take.
+using ValidationList = boost::unordered_flat_map<PackedText, int32_t, StringHash, StringEqual>;
 
 enum class RuleType : uint8_t {
   kDataItemInList = 0,
@@ -56,8 +60,25 @@ enum class RuleType : uint8_t {
   kNextDataItemInList = 9,
 };
 
+// The names of the rule types as the rule definitions write them, in the order of RuleType.
+inline constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",
+                                                      "NestedDataItemInList",
+                                                      "DGVPInList",
+                                                      "NestedDGVPInList",
+                                                      "True",
+                                                      "SumListValues",
+                                                      "SumDistinctValues",
+                                                      "RelDataItemInList",
+                                                      "AllDataItemInList",
+                                                      "NextDataItemInList"};
+
+inline std::string_view RuleTypeName(RuleType type) {
+  return kRuleTypeNames[static_cast<std::size_t>(type)];
+}
+
 struct Rule {
   RuleType type = RuleType::kTrue;
+  int32_t line = 0;  // of its row in the rule definitions file; 0 when not loaded from one
   std::string dataItem;
   const ListMap* list = nullptr;  // absent behaves as an empty list
   int32_t first = 1;
@@ -102,6 +123,14 @@ struct TrimpointRecord {
   int32_t value1 = 0;
   int32_t value2 = 0;
   int32_t value3 = 0;
+  int32_t line = 0;  // of the row that last set it; 0 when not loaded from a file
+};
+
+// The lines the entries of the tables were read from (see entry_lines.h).
+struct EntryLines {
+  TableLines<ListMap> lists;
+  BlockLines<TriggerEntry> triggers;
+  BlockLines<TriggerEntry> combinations;
 };
 
 // Raised by a loader when a row names a list or rule set that does not exist. what() is exactly
@@ -121,12 +150,14 @@ class ReferenceDataError : public std::runtime_error {
 class ReferenceData {
  public:
   FlatTextMap<std::string> codeDescriptions;
-  StableTextMap<TextSet> validationLists;
+  StableTextMap<ValidationList> validationLists;
   StableTextMap<ListMap> lists;
   StableTextMap<RuleSet> ruleSets;
   StableTextMap<StageMap> triggers;
   FlatViewMap<std::vector<TriggerEntry>> combinations;
   FlatViewMap<TrimpointRecord> trimpoints;
+  // Where each entry above was read; grouping never looks at it.
+  EntryLines lines;
 
   // A copy of `text` in this object's text pool, for keys and texts of the tables above; it lives
   // as long as this object (or the object it is moved into).
@@ -149,7 +180,7 @@ class ReferenceData {
 
   // Lookups by exact text; null when absent. None of them inserts.
   const ListMap* FindList(std::string_view name) const;
-  const TextSet* FindValidationList(std::string_view name) const;
+  const ValidationList* FindValidationList(std::string_view name) const;
   const RuleSet* FindRuleSet(std::string_view name) const;
   const CodeMap* FindCodeMap(std::string_view stage, std::string_view codeType) const;
   const TriggerGroups* FindTriggerGroups(std::string_view stage, std::string_view codeType,

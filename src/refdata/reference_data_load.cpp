@@ -3,9 +3,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "refdata/encrypted_csv_reader.h"
 #include "refdata/reference_data.h"
@@ -18,17 +20,6 @@ namespace {
 constexpr const char* kRuleListMissing = "InputRules - Rule list missing from list database";
 constexpr const char* kTriggerRuleMissing = "ImportTriggers  - Rule missing from table";
 constexpr const char* kCombinationRuleMissing = "ImportCombination - Rule missing from table";
-
-constexpr std::string_view kRuleTypeNames[] = {"DataItemInList",
-                                               "NestedDataItemInList",
-                                               "DGVPInList",
-                                               "NestedDGVPInList",
-                                               "True",
-                                               "SumListValues",
-                                               "SumDistinctValues",
-                                               "RelDataItemInList",
-                                               "AllDataItemInList",
-                                               "NextDataItemInList"};
 
 // An optional sign followed by one or more decimal digits and nothing else, within the signed
 // 32-bit range.
@@ -65,6 +56,27 @@ bool RuleTypeOf(std::string_view name, RuleType& type) {
   }
   return false;
 }
+
+// Values by the line that gave them, in blocks small enough to be reused once freed, so that
+// loading leaves no large hole behind.
+class ValuesByLine {
+ public:
+  void Set(int32_t line, int32_t value) {
+    const std::size_t index = static_cast<std::size_t>(line);
+    while (blocks_.size() <= index / kBlockSize) {
+      blocks_.push_back(std::make_unique<int32_t[]>(kBlockSize));
+    }
+    blocks_[index / kBlockSize][index % kBlockSize] = value;
+  }
+  int32_t Get(int32_t line) const {
+    const std::size_t index = static_cast<std::size_t>(line);
+    return blocks_[index / kBlockSize][index % kBlockSize];
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 8192;
+  std::vector<std::unique_ptr<int32_t[]>> blocks_;
+};
 
 // The loaders. Each empties its table, opens its file and reads rows while they have the field
 // count it expects. False when the file cannot be opened, or (Trimpoint) a bad number follows
@@ -166,20 +178,37 @@ bool Loader::ValidationLists() {
   data_.validationLists.clear();
   if (!Open(kValidationListsFile, kPlainDialect)) return false;
   while (ReadRow() == 2) {
-    TextSet& codes = data_.validationLists[reader_.field(0)];
+    ValidationList& codes = data_.validationLists[reader_.field(0)];
     const std::string& code = reader_.field(1);
-    if (!codes.contains(code)) codes.insert(data_.StoreText(code));
+    if (!codes.contains(code)) codes.emplace(data_.StoreText(code), line_);
   }
   return true;
 }
 
 bool Loader::Lists() {
   data_.lists.clear();
+  data_.lines.lists.Clear();
   if (!Open(kListsFile, kPlainDialect)) return false;
+  // While the file is read, each code's slot holds the line of the row that set it last, and the
+  // values wait by line; then every list is walked once to put its values back and keep its
+  // lines in the order it iterates its codes.
+  ValuesByLine values;
   while (ReadRow() == 3) {
     int32_t value = -1;
     if (!ToWholeNumber(reader_.field(2), value)) value = -1;
-    Slot(data_, data_.lists[reader_.field(0)], reader_.field(1))->second = value;
+    Slot(data_, data_.lists[reader_.field(0)], reader_.field(1))->second = line_;
+    values.Set(line_, value);
+  }
+  std::size_t codeCount = 0;
+  for (const auto& [name, codes] : data_.lists) codeCount += codes.size();
+  data_.lines.lists.Reserve(data_.lists.size(), codeCount);
+  for (auto& [name, codes] : data_.lists) {
+    const std::span<int32_t> lines = data_.lines.lists.Add(&codes, codes.size());
+    std::size_t index = 0;
+    for (auto& [code, slot] : codes) {
+      lines[index++] = slot;
+      slot = values.Get(slot);
+    }
   }
   return true;
 }
@@ -216,6 +245,7 @@ bool Loader::RuleDefs() {
       rule.dataItem += "Array";
     }
     ResolveRuleItem(rule);
+    rule.line = line_;
     data_.ruleSets[setName].push_back(rule);
   }
   return true;
@@ -223,6 +253,7 @@ bool Loader::RuleDefs() {
 
 bool Loader::Triggers() {
   data_.triggers.clear();
+  data_.lines.triggers.Clear();
   if (!Open(kTriggersFile, kHeaderDialect)) return false;
   TriggerLayout layout;
   while (ReadRow() >= 9) {
@@ -238,7 +269,7 @@ bool Loader::Triggers() {
     const std::string_view code = Slot(data_, codes, reader_.field(2))->first;
     const TriggerEntry entry{Output(hrg), Output(reader_.field(7)), Output(reader_.field(8)),
                              rules};
-    layout.Add(codes, code, gate, entry);
+    layout.Add(codes, code, gate, entry, line_);
   }
   layout.LayOut(data_);
   return true;
@@ -246,13 +277,20 @@ bool Loader::Triggers() {
 
 bool Loader::Combinations() {
   data_.combinations.clear();
+  data_.lines.combinations.Clear();
   if (!Open(kCombinationFile, kHeaderDialect)) return false;
+  FlatViewMap<std::vector<int32_t>> lines;
   while (ReadRow() == 3) {
     const std::string& code = reader_.field(0);
     if (code.empty()) continue;
     const RuleSet* rules = RuleSetOrThrow(reader_.field(1), kCombinationRuleMissing);
     const TriggerEntry entry{Output(reader_.field(2)), {}, {}, rules};
-    Slot(data_, data_.combinations, code)->second.push_back(entry);
+    auto slot = Slot(data_, data_.combinations, code);
+    slot->second.push_back(entry);
+    lines[slot->first].push_back(line_);
+  }
+  for (auto& [code, entries] : data_.combinations) {
+    data_.lines.combinations.Keep(entries.data(), std::move(lines[code]));
   }
   return true;
 }
@@ -286,6 +324,7 @@ bool Loader::ReadTrimpointRow(bool& headerPhase) {
   auto slot = Slot(data_, data_.trimpoints, hrg);
   TrimpointRecord& record = slot->second;
   record.hrg = slot->first;
+  record.line = line_;
   if (present[0]) record.value1 = values[0];
   if (present[1]) record.value2 = values[1];
   if (present[2]) record.value3 = values[2];

@@ -13,7 +13,7 @@ const typename Map::mapped_type* FindIn(const Map& map, std::string_view key) {
 
 const ListMap* ReferenceData::FindList(std::string_view name) const { return FindIn(lists, name); }
 
-const TextSet* ReferenceData::FindValidationList(std::string_view name) const {
+const ValidationList* ReferenceData::FindValidationList(std::string_view name) const {
   return FindIn(validationLists, name);
 }
 

@@ -4,13 +4,14 @@
 #include <functional>
 #include <numeric>
 #include <span>
+#include <vector>
 
 namespace veltra {
 
 void TriggerLayout::Add(CodeMap& codes, std::string_view code, const RuleSet* gate,
-                        const TriggerEntry& entry) {
+                        const TriggerEntry& entry, int32_t line) {
   if (size_ % kBlockRows == 0) blocks_.push_back(std::make_unique<Row[]>(kBlockRows));
-  blocks_.back()[size_ % kBlockRows] = Row{&codes, code, gate, entry};
+  blocks_.back()[size_ % kBlockRows] = Row{&codes, code, gate, entry, line};
   ++size_;
 }
 
@@ -44,6 +45,7 @@ void TriggerLayout::LayOut(ReferenceData& data) const {
   }
   const std::span<TriggerEntry> entries = data.AllocateTriggerEntries(size_);
   const std::span<TriggerGroup> groups = data.AllocateTriggerGroups(groupCount);
+  std::vector<int32_t> lines(size_);
   std::size_t group = 0;
   std::size_t codeFirstGroup = 0;
   std::size_t groupFirstEntry = 0;
@@ -56,6 +58,7 @@ void TriggerLayout::LayOut(ReferenceData& data) const {
       groups[group++].gate = current.gate;
     }
     entries[index] = current.entry;
+    lines[index] = current.line;
     groups[group - 1].entries = entries.subspan(groupFirstEntry, index + 1 - groupFirstEntry);
     const bool codeEnds = index + 1 == size_ || !SameCode(current, row(order[index + 1]));
     if (codeEnds) {
@@ -63,6 +66,7 @@ void TriggerLayout::LayOut(ReferenceData& data) const {
           groups.subspan(codeFirstGroup, group - codeFirstGroup);
     }
   }
+  data.lines.triggers.Keep(entries.data(), std::move(lines));
 }
 
 }  // namespace veltra

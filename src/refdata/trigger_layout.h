@@ -20,9 +20,12 @@ class TriggerLayout {
  public:
   // `code` must be the key of the code in `codes` (a stored text), so that its address tells the
   // codes of one map apart; `codes` must not move before LayOut.
-  void Add(CodeMap& codes, std::string_view code, const RuleSet* gate, const TriggerEntry& entry);
+  // `line` is the row's line in its file.
+  void Add(CodeMap& codes, std::string_view code, const RuleSet* gate, const TriggerEntry& entry,
+           int32_t line = 0);
 
-  // Stores the groups with `data` and sets every code's groups in its code map.
+  // Stores the groups with `data`, sets every code's groups in its code map and keeps the line of
+  // every entry in `data.lines`.
   void LayOut(ReferenceData& data) const;
 
  private:
@@ -31,6 +34,7 @@ class TriggerLayout {
     std::string_view code;
     const RuleSet* gate = nullptr;
     TriggerEntry entry;
+    int32_t line = 0;
   };
   static constexpr std::size_t kBlockRows = 4096;
 

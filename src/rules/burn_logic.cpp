@@ -1,6 +1,7 @@
 #include "rules/burn_logic.h"
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 
@@ -17,19 +18,29 @@ bool BurnLogic::Build(const QualifierLists& qualifiers, ReferenceResolver& resol
 }
 
 bool BurnLogic::EvaluateBurn(DataRecord& record) const {
+  TraceStep step(record, "EvaluateBurn", "a burn HRG, refined by its detail code");
   if (burnTriggers_ == nullptr || refinements_ == nullptr) return true;
   const TriggerMatch burn = FindTrigger(*qualifiers_, record, *burnTriggers_, Dgvp::kCounted);
-  if (!burn) return true;
+  if (!burn) {
+    if (step) step->Outcome("none: no burn trigger holds");
+    return true;
+  }
   const TriggerEntry& entry = *burn.entry;
   record.SetItem("BurnHRG", entry.hrg);
   if (entry.hrg.starts_with('U')) {
+    const std::size_t errorsBefore = record.errors.size();
     const ErrorCode error = ReportedErrorCode(entry.errorCode, {ErrorCode::kUZ15});
     if (error != ErrorCode::kNone) record.AddError(ErrorEntry::Value("Diagnosis", "", error));
+    if (step) {
+      ListNewErrors(step->Value("BurnHRG", entry.hrg), record, errorsBefore);
+      step->Outcome("set: an error group");
+    }
     return true;
   }
   const TriggerMatch refined =
       FindCodeTrigger(*qualifiers_, record, refinements_, entry.detail, Dgvp::kCounted);
   if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
+  if (step) step->Value("BurnHRG", record.ItemText("BurnHRG")).Outcome("set");
   return true;
 }
 

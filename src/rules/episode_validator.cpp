@@ -2,15 +2,20 @@
 
 #include <cstdint>
 
+#include "refdata/reference_files.h"
+#include "trace/trace_recorder.h"
+#include "util/text.h"
+
 namespace veltra {
 namespace {
 
 constexpr std::string_view kInvalidFlag = "F";
 constexpr std::string_view kBlankFlag = "E";
 
-bool InSet(const TextSet& set, std::string_view code) { return set.find(code) != set.end(); }
+bool InSet(const ValidationList& set, std::string_view code) { return set.find(code) != set.end(); }
 
-bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
+// Both checks are inlined into Validate, as they were before the traced path called them too.
+[[gnu::always_inline]] inline bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   const std::string& errorField = check.errorField.empty() ? check.field : check.errorField;
   std::string* value = record.FindItem(check.field);
   if (value != nullptr && !value->empty()) {
@@ -27,7 +32,7 @@ bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   return false;
 }
 
-bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
+[[gnu::always_inline]] inline bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
   Values* values = record.FindArray(check.field);
   if (values == nullptr) {
     if (check.blankAllowed) return true;
@@ -48,9 +53,73 @@ bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
   return passed;
 }
 
+bool ValidateCheck(const FieldCheck& check, DataRecord& record) {
+  switch (check.kind) {
+    case FieldType::kSingle:
+      return ValidateSingle(check, record);
+    case FieldType::kMulti:
+      return ValidateMulti(check, record);
+    case FieldType::kNotListed:
+      break;
+  }
+  return true;
+}
+
+// One check with a "Validate" event: the value or values it saw, the validation list and the line
+// of each value found there, the errors it raised and the repairs it made.
+[[gnu::cold, gnu::noinline]] bool TracedCheck(const FieldCheck& check, DataRecord& record) {
+  TraceRecorder& trace = *record.trace;
+  const std::string_view listName = trace.names().ValidationListName(check.list);
+  TraceEvent& event =
+      trace.Event(record, "Validate",
+                  Quoted(check.field) + " in validation list " + Quoted(listName) +
+                      (check.blankAllowed ? std::string(", blank allowed") : std::string()));
+  const bool multi = check.kind == FieldType::kMulti;
+  const std::string* single = multi ? nullptr : record.FindItem(check.field);
+  const Values* values = multi ? record.FindArray(check.field) : nullptr;
+  if (single != nullptr) event.Value("Value", *single);
+  if (values != nullptr) event.List("Values", *values);
+  if (single == nullptr && values == nullptr) event.Value("Value", "absent");
+  const auto lineOf = [&check](std::string_view code) {
+    auto found = check.list->find(code);
+    return found == check.list->end() ? 0 : found->second;
+  };
+  if (single != nullptr) event.Ref(kValidationListsFile, lineOf(*single));
+  if (values != nullptr) {
+    for (const std::string& value : *values) event.Ref(kValidationListsFile, lineOf(value));
+  }
+  const std::size_t errorsBefore = record.errors.size();
+  const bool passed = ValidateCheck(check, record);
+  ListNewErrors(event, record, errorsBefore);
+  if (!passed && !check.defaultValue.empty()) event.Value("Default", check.defaultValue);
+  if (!check.flagItem.empty()) {
+    if (const std::string* flag = record.FindItem(check.flagItem)) {
+      event.Value(check.flagItem, *flag);
+    }
+  }
+  if (check.kind == FieldType::kNotListed) {
+    event.Outcome("not checked (not an item)");
+  } else if (passed) {
+    event.Outcome(single == nullptr && values == nullptr ? "absent, blank allowed" : "valid");
+  } else {
+    event.Outcome(record.errors.size() > errorsBefore &&
+                          record.errors[errorsBefore].code == ErrorCode::kBlank
+                      ? "blank"
+                      : "invalid");
+  }
+  return passed;
+}
+
+[[gnu::cold, gnu::noinline]] bool TracedValidate(const std::vector<FieldCheck>& checks,
+                                                 DataRecord& record) {
+  bool passed = true;
+  for (const FieldCheck& check : checks) passed = TracedCheck(check, record) && passed;
+  return passed;
+}
+
 }  // namespace
 
-EpisodeValidator::EpisodeValidator(const StableTextMap<TextSet>& validationLists)
+EpisodeValidator::EpisodeValidator(const StableTextMap<ValidationList>& validationLists)
     : validationLists_(&validationLists) {}
 
 bool EpisodeValidator::AddCheck(const ItemCheck& check) {
@@ -73,6 +142,9 @@ void EpisodeValidator::AddChecks(std::span<const ItemCheck> checks) {
 }
 
 bool EpisodeValidator::Validate(DataRecord& record) const {
+  if (record.trace != nullptr) [[unlikely]] {
+    return TracedValidate(checks_, record);
+  }
   bool passed = true;
   for (const FieldCheck& check : checks_) {
     switch (check.kind) {

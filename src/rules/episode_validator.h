@@ -31,7 +31,7 @@ struct ItemCheck {
 // A check as the validator keeps it, with its list resolved.
 struct FieldCheck {
   std::string field;
-  const TextSet* list = nullptr;
+  const ValidationList* list = nullptr;
   bool blankAllowed = false;
   FieldType kind = FieldType::kNotListed;
   std::string defaultValue;
@@ -41,7 +41,7 @@ struct FieldCheck {
 
 class EpisodeValidator {
  public:
-  explicit EpisodeValidator(const StableTextMap<TextSet>& validationLists);
+  explicit EpisodeValidator(const StableTextMap<ValidationList>& validationLists);
 
   // Adds a check when its list exists; false (and no check) when it does not.
   bool AddCheck(const ItemCheck& check);
@@ -53,7 +53,7 @@ class EpisodeValidator {
   const std::vector<FieldCheck>& checks() const { return checks_; }
 
  private:
-  const StableTextMap<TextSet>* validationLists_;
+  const StableTextMap<ValidationList>* validationLists_;
   std::vector<FieldCheck> checks_;
 };
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refdata/reference_files.h"
+#include "trace/trace_recorder.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -47,68 +49,115 @@ class SmallSet {
   std::vector<T> overflow_;
 };
 
+// What an evaluation reports as it goes: NoWitness (what grouping uses) does nothing, so the
+// tests below compile to the plain walks; the traced evaluation passes a witness that writes the
+// values into the rule's trace event.
+struct NoWitness {
+  void Absent() {}
+  void Seen(std::string_view) {}
+  void Found(std::string_view, int64_t, const ListMap*) {}
+  void PassedOver(std::string_view) {}
+  void Counted(std::string_view, int32_t) {}
+  void Note(std::string_view, std::string_view) {}
+  void Number(std::string_view, int64_t) {}
+};
+
 // Positions count from 1; the window is first <= p <= last.
-bool InWindow(const Values& values, int32_t first, int32_t last, const ListMap* list) {
+template <typename Witness>
+bool InWindow(const Values& values, int32_t first, int32_t last, const ListMap* list, Witness& w) {
   int64_t p = 0;
   for (const std::string& value : values) {
     ++p;
     if (p > last) return false;
-    if (p >= first && InList(list, value)) return true;
+    if (p < first) continue;
+    w.Seen(value);
+    if (InList(list, value)) {
+      w.Found(value, p, list);
+      return true;
+    }
   }
   return false;
 }
 
 // As InWindow, but the first in-list value of the window does not count when it is the dominant
 // procedure.
+template <typename Witness>
 bool InWindowExceptDgvp(const Values& values, int32_t first, int32_t last, const ListMap* list,
-                        std::string_view dgvp) {
+                        std::string_view dgvp, Witness& w) {
   bool firstSeen = false;
   int64_t p = 0;
   for (const std::string& value : values) {
     ++p;
     if (p > last) return false;
-    if (p < first || !InList(list, value)) continue;
-    if (firstSeen || value != dgvp) return true;
+    if (p < first) continue;
+    w.Seen(value);
+    if (!InList(list, value)) continue;
+    if (firstSeen || value != dgvp) {
+      w.Found(value, p, list);
+      return true;
+    }
     firstSeen = true;
+    w.PassedOver(value);
   }
   return false;
 }
 
 // The window test of DataItemInList on a multi-valued item.
-bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule, bool excludeDgvp) {
+template <typename Witness>
+bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule, bool excludeDgvp,
+                     Witness& w) {
   if (excludeDgvp && rule.dataItem.starts_with("Procedure")) {
-    return InWindowExceptDgvp(values, rule.first, rule.last, rule.list, record.Item(kDgvp));
+    return InWindowExceptDgvp(values, rule.first, rule.last, rule.list, record.Item(kDgvp), w);
   }
-  return InWindow(values, rule.first, rule.last, rule.list);
+  return InWindow(values, rule.first, rule.last, rule.list, w);
 }
 
-bool DataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp) {
+template <typename Witness>
+bool DataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witness& w) {
   if (rule.dataItemKind == FieldType::kSingle) {
     const std::string* value = record.FindItem(rule.dataItem);
-    return value != nullptr && InList(rule.list, *value);
+    if (value == nullptr) {
+      w.Absent();
+      return false;
+    }
+    w.Seen(*value);
+    if (!InList(rule.list, *value)) return false;
+    w.Found(*value, 0, rule.list);
+    return true;
   }
   if (rule.dataItemKind == FieldType::kMulti) {
     const Values* values = record.FindArray(rule.dataItem);
-    return values != nullptr && ArrayWindowTest(record, *values, rule, excludeDgvp);
+    if (values == nullptr) {
+      w.Absent();
+      return false;
+    }
+    return ArrayWindowTest(record, *values, rule, excludeDgvp, w);
   }
+  w.Note("Item", "not a single- or multi-valued item");
   return false;
 }
 
-bool AllDataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp) {
-  if (rule.dataItemKind != FieldType::kMulti) return DataItemInList(record, rule, excludeDgvp);
+template <typename Witness>
+bool AllDataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witness& w) {
+  if (rule.dataItemKind != FieldType::kMulti) return DataItemInList(record, rule, excludeDgvp, w);
   const Values* values = record.FindArray(rule.dataItem);
-  if (values == nullptr) return false;
-  if (ArrayWindowTest(record, *values, rule, excludeDgvp)) return true;
+  if (values == nullptr) {
+    w.Absent();
+    return false;
+  }
+  if (ArrayWindowTest(record, *values, rule, excludeDgvp, w)) return true;
   const Values* oldValues = record.FindArray(rule.oldItem);
-  return oldValues != nullptr && ArrayWindowTest(record, *oldValues, rule, excludeDgvp);
+  w.Note("Then", rule.oldItem);
+  return oldValues != nullptr && ArrayWindowTest(record, *oldValues, rule, excludeDgvp, w);
 }
 
 // A chain opens at a level-1 code; the qualifier codes (or empty values) that follow add their
 // levels, each once; the rule holds when the chain has gathered `threshold` distinct levels. In
 // the dominant-procedure variant a break keeps the levels gathered so far, and the dominant
 // procedure is passed over once where it could open a chain.
+template <typename Witness>
 bool NestedChain(const QualifierLists& qualifiers, const Values& values, const Rule& rule,
-                 const std::string* dgvp) {
+                 const std::string* dgvp, Witness& w) {
   const std::size_t needed = static_cast<std::size_t>(static_cast<int64_t>(rule.threshold));
   SmallSet<int32_t> levels;
   bool open = false;
@@ -117,7 +166,8 @@ bool NestedChain(const QualifierLists& qualifiers, const Values& values, const R
   for (const std::string& value : values) {
     ++p;
     if (p < rule.first) continue;
-    if (p > rule.last) return false;
+    if (p > rule.last) break;
+    w.Seen(value);
     bool closedStep = !open;
     if (open) {
       int32_t level = 0;
@@ -138,6 +188,7 @@ bool NestedChain(const QualifierLists& qualifiers, const Values& values, const R
     if (closedStep) {
       if (dgvp != nullptr && !passedOver && value == *dgvp) {
         passedOver = true;
+        w.PassedOver(value);
         continue;
       }
       int32_t level = 0;
@@ -146,24 +197,37 @@ bool NestedChain(const QualifierLists& qualifiers, const Values& values, const R
         open = true;
       }
     }
-    if (levels.size() >= needed) return true;
+    if (levels.size() >= needed) {
+      w.Found(value, p, rule.list);
+      w.Number("Levels", static_cast<int64_t>(levels.size()));
+      return true;
+    }
   }
+  w.Number("Levels", static_cast<int64_t>(levels.size()));
   return false;
 }
 
+template <typename Witness>
 bool NestedDataItemInList(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
-                          bool excludeDgvp) {
+                          bool excludeDgvp, Witness& w) {
   const Values* values = record.FindArray(rule.dataItem);
-  if (values == nullptr) return false;
+  if (values == nullptr) {
+    w.Absent();
+    return false;
+  }
   const std::string* dgvp = excludeDgvp ? &record.Item(kDgvp) : nullptr;
-  return NestedChain(qualifiers, *values, rule, dgvp);
+  return NestedChain(qualifiers, *values, rule, dgvp, w);
 }
 
 // The list values of the in-list codes of the window, summed with 32-bit wrapping; with
 // `distinct` each code text counts once.
-bool SumValues(DataRecord& record, const Rule& rule, bool distinct) {
+template <typename Witness>
+bool SumValues(DataRecord& record, const Rule& rule, bool distinct, Witness& w) {
   const Values* values = record.FindArray(rule.dataItem);
-  if (values == nullptr) return false;
+  if (values == nullptr) {
+    w.Absent();
+    return false;
+  }
   SmallSet<std::string_view> counted;
   int32_t sum = 0;
   int64_t p = 0;
@@ -176,82 +240,221 @@ bool SumValues(DataRecord& record, const Rule& rule, bool distinct) {
       if (counted.Contains(value)) continue;
       counted.Add(value);
     }
+    w.Counted(value, amount);
     sum = WrapAdd(sum, amount);
   }
+  w.Number("Sum", sum);
   return sum >= rule.threshold;
 }
 
 // The gate position of a gate rule: the values after the triggering one are examined. Null when
 // the gate does not name the rule's item or its position is not a number.
-const Values* GateValues(DataRecord& record, const Rule& rule, int64_t& position) {
-  if (rule.dataItemKind != FieldType::kMulti) return nullptr;
+template <typename Witness>
+const Values* GateValues(DataRecord& record, const Rule& rule, int64_t& position, Witness& w) {
+  if (rule.dataItemKind != FieldType::kMulti) {
+    w.Note("Item", "not a multi-valued item");
+    return nullptr;
+  }
   const Values* values = record.FindArray(rule.dataItem);
-  if (values == nullptr) return nullptr;
-  if (record.Item(kGateTriggerField) != rule.dataItem) return nullptr;
-  std::optional<int32_t> parsed = ParseLeadingInt(record.Item(kGateTriggerPos));
+  if (values == nullptr) {
+    w.Absent();
+    return nullptr;
+  }
+  const std::string& field = record.Item(kGateTriggerField);
+  w.Note("GateTriggerField", field);
+  if (field != rule.dataItem) return nullptr;
+  const std::string& gatePosition = record.Item(kGateTriggerPos);
+  w.Note("GateTriggerPos", gatePosition);
+  std::optional<int32_t> parsed = ParseLeadingInt(gatePosition);
   if (!parsed) return nullptr;
   position = *parsed;
   return values;
 }
 
-bool NextDataItemInList(DataRecord& record, const Rule& rule) {
+template <typename Witness>
+bool NextDataItemInList(DataRecord& record, const Rule& rule, Witness& w) {
   int64_t position = 0;
-  const Values* values = GateValues(record, rule, position);
+  const Values* values = GateValues(record, rule, position, w);
   if (values == nullptr) return false;
   const int64_t next = position + 1;
-  return next >= 0 && next < static_cast<int64_t>(values->size()) &&
-         InList(rule.list, (*values)[static_cast<std::size_t>(next)]);
+  if (next < 0 || next >= static_cast<int64_t>(values->size())) return false;
+  const std::string& value = (*values)[static_cast<std::size_t>(next)];
+  w.Seen(value);
+  if (!InList(rule.list, value)) return false;
+  w.Found(value, next + 1, rule.list);
+  return true;
 }
 
 // Only the run of qualifier codes (or empty values) directly after the triggering value counts.
-bool RelDataItemInList(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule) {
+template <typename Witness>
+bool RelDataItemInList(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
+                       Witness& w) {
   int64_t position = 0;
-  const Values* values = GateValues(record, rule, position);
+  const Values* values = GateValues(record, rule, position, w);
   if (values == nullptr) return false;
   const int64_t size = static_cast<int64_t>(values->size());
   for (int64_t index = std::max<int64_t>(position + 1, 0); index < size; ++index) {
     const std::string& value = (*values)[static_cast<std::size_t>(index)];
+    w.Seen(value);
     if (!qualifiers.IsQualifierOrEmpty(value)) return false;
-    if (InList(rule.list, value)) return true;
+    if (InList(rule.list, value)) {
+      w.Found(value, index + 1, rule.list);
+      return true;
+    }
   }
   return false;
+}
+
+template <typename Witness>
+bool EvaluateRuleWith(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
+                      Dgvp dgvp, Witness& w) {
+  const bool excludeDgvp = dgvp == Dgvp::kPassedOver;
+  switch (rule.type) {
+    case RuleType::kDataItemInList:
+      return DataItemInList(record, rule, excludeDgvp, w);
+    case RuleType::kNestedDataItemInList:
+      return NestedDataItemInList(qualifiers, record, rule, excludeDgvp, w);
+    case RuleType::kTrue:
+      return true;
+    case RuleType::kSumListValues:
+      return SumValues(record, rule, false, w);
+    case RuleType::kSumDistinctValues:
+      return SumValues(record, rule, true, w);
+    case RuleType::kRelDataItemInList:
+      return RelDataItemInList(qualifiers, record, rule, w);
+    case RuleType::kAllDataItemInList:
+      return AllDataItemInList(record, rule, excludeDgvp, w);
+    case RuleType::kNextDataItemInList:
+      return NextDataItemInList(record, rule, w);
+    case RuleType::kDGVPInList:
+    case RuleType::kNestedDGVPInList:
+      w.Note("Type", "has no test: never holds");
+      return false;
+  }
+  return false;
+}
+
+// The witness of a traced evaluation: what the rule saw goes into its trace event.
+class RuleWitness {
+ public:
+  RuleWitness(TraceEvent& event, ReferenceNames& names) : event_(event), names_(names) {}
+
+  void Absent() { event_.Value("Item", "absent"); }
+  void Seen(std::string_view value) { seen_.emplace_back(value); }
+  void Found(std::string_view value, int64_t position, const ListMap* list) {
+    found_ = true;
+    foundValue_ = value;
+    position_ = position;
+    foundLine_ = names_.ListLine(list, value);
+  }
+  void PassedOver(std::string_view value) { event_.Value("PassedOver", value); }
+  void Counted(std::string_view value, int32_t amount) {
+    counted_.push_back(std::string(value) + "=" + Decimal(amount));
+  }
+  void Note(std::string_view name, std::string_view text) {
+    if (name == "Then") {
+      // The window of "<item>Old" follows: what was seen so far belongs to the item itself.
+      event_.List("Seen", std::move(seen_));
+      seen_.clear();
+      seenName_ = "SeenOld";
+    }
+    event_.Value(name, text);
+  }
+  void Number(std::string_view name, int64_t number) { event_.Number(name, number); }
+
+  void Finish() {
+    if (!seen_.empty() || seenName_ != "Seen") event_.List(seenName_, std::move(seen_));
+    if (!counted_.empty()) event_.List("Counted", std::move(counted_));
+    if (found_) {
+      event_.Value("Found", foundValue_);
+      if (position_ > 0) event_.Number("Position", position_);
+      event_.Ref(kListsFile, foundLine_);
+    }
+  }
+
+ private:
+  TraceEvent& event_;
+  ReferenceNames& names_;
+  std::vector<std::string> seen_;
+  std::string_view seenName_ = "Seen";
+  std::vector<std::string> counted_;
+  bool found_ = false;
+  std::string foundValue_;
+  int64_t position_ = 0;
+  int32_t foundLine_ = 0;
+};
+
+bool UsesWindow(RuleType type) {
+  return type == RuleType::kDataItemInList || type == RuleType::kNestedDataItemInList ||
+         type == RuleType::kSumListValues || type == RuleType::kSumDistinctValues ||
+         type == RuleType::kAllDataItemInList;
+}
+
+bool UsesThreshold(RuleType type) {
+  return type == RuleType::kNestedDataItemInList || type == RuleType::kSumListValues ||
+         type == RuleType::kSumDistinctValues;
+}
+
+// The rule as its definition row states it, in the event's text and values.
+[[gnu::cold, gnu::noinline]] void DescribeRule(TraceEvent& event, const Rule& rule,
+                                               ReferenceNames& names) {
+  const std::string_view type = RuleTypeName(rule.type);
+  const std::string_view list = names.ListName(rule.list);
+  event.what = std::string(type) + " " + Quoted(rule.dataItem);
+  if (UsesWindow(rule.type) && rule.dataItemKind == FieldType::kMulti) {
+    event.what += ' ';
+    event.what += Decimal(rule.first);
+    event.what += '-';
+    event.what += Decimal(rule.last);
+  }
+  if (rule.list != nullptr) event.what += " in " + Quoted(list);
+  if (UsesThreshold(rule.type)) event.what += ", threshold " + Decimal(rule.threshold);
+  event.Ref(kRuleDefsFile, rule.line);
+}
+
+// EvaluateRuleSet with a "Rule" event for each rule it evaluates: what it saw and whether it held.
+[[gnu::cold, gnu::noinline]] bool TracedRuleSet(const QualifierLists& qualifiers,
+                                                DataRecord& record, const RuleSet* ruleSet,
+                                                Dgvp dgvp) {
+  TraceRecorder& trace = *record.trace;
+  if (ruleSet == nullptr) {
+    trace.Event(record, "EvaluateRuleSet", "no rule set").Outcome("failed");
+    return false;
+  }
+  for (const Rule& rule : *ruleSet) {
+    if (rule.type == RuleType::kTrue) continue;
+    TraceEvent& event = trace.Event(record, "Rule");
+    DescribeRule(event, rule, trace.names());
+    if (dgvp == Dgvp::kPassedOver && rule.dataItem.starts_with("Procedure")) {
+      event.Value("DGVP", "passed over");
+    }
+    RuleWitness witness(event, trace.names());
+    const bool held = EvaluateRuleWith(qualifiers, record, rule, dgvp, witness);
+    witness.Finish();
+    event.Outcome(held ? "held" : "failed");
+    if (!held) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
                   Dgvp dgvp) {
-  const bool excludeDgvp = dgvp == Dgvp::kPassedOver;
-  switch (rule.type) {
-    case RuleType::kDataItemInList:
-      return DataItemInList(record, rule, excludeDgvp);
-    case RuleType::kNestedDataItemInList:
-      return NestedDataItemInList(qualifiers, record, rule, excludeDgvp);
-    case RuleType::kTrue:
-      return true;
-    case RuleType::kSumListValues:
-      return SumValues(record, rule, false);
-    case RuleType::kSumDistinctValues:
-      return SumValues(record, rule, true);
-    case RuleType::kRelDataItemInList:
-      return RelDataItemInList(qualifiers, record, rule);
-    case RuleType::kAllDataItemInList:
-      return AllDataItemInList(record, rule, excludeDgvp);
-    case RuleType::kNextDataItemInList:
-      return NextDataItemInList(record, rule);
-    case RuleType::kDGVPInList:
-    case RuleType::kNestedDGVPInList:
-      return false;
-  }
-  return false;
+  NoWitness w;
+  return EvaluateRuleWith(qualifiers, record, rule, dgvp, w);
 }
 
 bool EvaluateRuleSet(const QualifierLists& qualifiers, DataRecord& record, const RuleSet* ruleSet,
                      Dgvp dgvp) {
+  if (record.trace != nullptr) [[unlikely]] {
+    return TracedRuleSet(qualifiers, record, ruleSet, dgvp);
+  }
   if (ruleSet == nullptr) return false;
+  NoWitness w;
   for (const Rule& rule : *ruleSet) {
     if (rule.type == RuleType::kTrue) continue;
-    if (!EvaluateRule(qualifiers, record, rule, dgvp)) return false;
+    if (!EvaluateRuleWith(qualifiers, record, rule, dgvp, w)) return false;
   }
   return true;
 }

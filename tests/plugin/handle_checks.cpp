@@ -68,6 +68,7 @@ class Checks {
   void BadHandles();
   void Options();
   void Texts();
+  void Explain();
 
  private:
   const HandleApi& api_;
@@ -310,6 +311,48 @@ void Checks::Options() {
          "options too small");
 }
 
+// veltra_explain gives veltra_process's reply and a trace, each by the buffer rule; a bad call
+// gives its status through both.
+void Checks::Explain() {
+  veltra_grouper* g = OpenCurrent();
+  const std::string reply = Reply(g, kRequest);
+  int64_t traceSize = 0;
+  const int64_t replySize =
+      api_.explain(g, kRequest.data(), kRequest.size(), nullptr, 0, nullptr, 0, 0, &traceSize);
+  Expect(replySize == static_cast<int64_t>(reply.size() + 1), "explain: the reply's size");
+  Expect(traceSize > 1000, "explain: the trace's size " + std::to_string(traceSize));
+  const std::size_t sizes[] = {0, 1, 100, static_cast<std::size_t>(traceSize > 0 ? traceSize : 1)};
+  std::string whole;
+  for (std::size_t capacity : sizes) {
+    std::vector<char> replyBuffer(reply.size() + 1);
+    std::vector<char> trace(capacity + 8, '#');
+    int64_t size = 0;
+    const int64_t result = api_.explain(g, kRequest.data(), kRequest.size(), replyBuffer.data(),
+                                        replyBuffer.size(), trace.data(), capacity, 0, &size);
+    const std::string label = "explain, trace capacity " + std::to_string(capacity) + ": ";
+    Expect(result == replySize && std::string(replyBuffer.data()) == reply, label + "the reply");
+    Expect(size == traceSize, label + "the trace's size");
+    Expect(std::string(trace.data() + capacity, 8) == "########", label + "nothing beyond");
+    if (capacity > 0) whole = std::string(trace.data());
+  }
+  Expect(whole.starts_with(R"({"Trace":{"Format":"VeltraTrace","Version":"1","Events":[)") &&
+             whole.size() + 1 == static_cast<std::size_t>(traceSize),
+         "explain: the whole trace");
+  Expect(api_.explain(g, kRequest.data(), kRequest.size(), nullptr, 0, nullptr, 0, 0, nullptr) ==
+             replySize,
+         "explain without a trace size");
+  int64_t refused = 0;
+  Expect(api_.explain(nullptr, kRequest.data(), kRequest.size(), nullptr, 0, nullptr, 0, 0,
+                      &refused) == -VELTRA_ERROR_HANDLE &&
+             refused == -VELTRA_ERROR_HANDLE,
+         "explain with no grouper");
+  Expect(
+      api_.explain(g, nullptr, 3, nullptr, 0, nullptr, 0, 0, &refused) == -VELTRA_ERROR_ARGUMENT &&
+          refused == -VELTRA_ERROR_ARGUMENT,
+      "explain with a null request and a length");
+  api_.close(g);
+}
+
 void Checks::Texts() {
   Expect(std::string(api_.version()).find('.') != std::string::npos, "a version number");
   Expect(std::string(api_.statusText(VELTRA_ERROR_HANDLE)) == "not an open grouper",
@@ -329,6 +372,7 @@ std::vector<std::string> RunHandleChecks(const HandleApi& api, const HandleCheck
   checks.BadHandles();
   checks.Options();
   checks.Texts();
+  checks.Explain();
   return checks.failures();
 }
 

@@ -17,6 +17,7 @@ struct HandleApi {
   veltra_open_fn open = nullptr;
   veltra_open_ex_fn openEx = nullptr;
   veltra_process_fn process = nullptr;
+  veltra_explain_fn explain = nullptr;
   veltra_schema_fn schema = nullptr;
   veltra_table_counts_fn tableCounts = nullptr;
   veltra_close_fn close = nullptr;
@@ -37,12 +38,12 @@ bool ResolveHandleApi(HandleApi& api, Resolve resolve) {
     return member != nullptr;
   };
   return take(api.open, "veltra_open") && take(api.openEx, "veltra_open_ex") &&
-         take(api.process, "veltra_process") && take(api.schema, "veltra_schema") &&
-         take(api.tableCounts, "veltra_table_counts") && take(api.close, "veltra_close") &&
-         take(api.openGroupers, "veltra_open_groupers") && take(api.version, "veltra_version") &&
-         take(api.statusText, "veltra_status_text") && take(api.prepare, "CS_Prepare") &&
-         take(api.csProcess, "CS_Process") && take(api.csSchema, "CS_GetSchema") &&
-         take(api.setKey, "CS_SetReferenceDataKey");
+         take(api.process, "veltra_process") && take(api.explain, "veltra_explain") &&
+         take(api.schema, "veltra_schema") && take(api.tableCounts, "veltra_table_counts") &&
+         take(api.close, "veltra_close") && take(api.openGroupers, "veltra_open_groupers") &&
+         take(api.version, "veltra_version") && take(api.statusText, "veltra_status_text") &&
+         take(api.prepare, "CS_Prepare") && take(api.csProcess, "CS_Process") &&
+         take(api.csSchema, "CS_GetSchema") && take(api.setKey, "CS_SetReferenceDataKey");
 }
 
 struct HandleCheckFolders {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,58 @@ TEST_F(ProtocolDocTest, EveryRequestGetsTheReplyShownAfterIt) {
     ++pairs;
   }
   EXPECT_GE(pairs, 6);
+}
+
+TEST_F(ProtocolDocTest, EveryExplainedRequestGetsTheTraceShownAfterIt) {
+  int pairs = 0;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (blocks_[i].kind != "explain-request") continue;
+    ASSERT_LT(i + 1, blocks_.size()) << "line " << blocks_[i].line;
+    ASSERT_EQ(blocks_[i + 1].kind, "trace") << "line " << blocks_[i + 1].line;
+    const std::string& request = blocks_[i].text;
+    std::vector<char> reply(1 << 16);
+    std::vector<char> trace(1 << 20);
+    int64_t traceSize = 0;
+    const int64_t replySize =
+        veltra_explain(grouper_, request.data(), request.size(), reply.data(), reply.size(),
+                       trace.data(), trace.size(), 0, &traceSize);
+    ASSERT_GT(replySize, 0);
+    ASSERT_GT(traceSize, 0);
+    EXPECT_EQ(std::string(reply.data()), Reply(request));
+    EXPECT_EQ(std::string(trace.data()), Compact(blocks_[i + 1].text))
+        << "the request at line " << blocks_[i].line;
+    ++pairs;
+  }
+  EXPECT_GE(pairs, 1);
+}
+
+// Every step a trace of the demo activity holds is one the trace section describes.
+TEST_F(ProtocolDocTest, EveryStepOfADemoTraceIsDescribed) {
+  std::ifstream in(std::string(SourceDir()) + "/docs/protocol.md");
+  const std::string document((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const std::string section = document.substr(document.find("## The trace document"));
+  std::set<std::string> steps;
+  for (const char* method : {"apc", "nac", "em", "acc", "ncc", "pcc", "nrd"}) {
+    std::ifstream requests(std::string(SourceDir()) + "/data/demo/activity/" + method + ".jsonl");
+    for (std::string request; std::getline(requests, request);) {
+      std::vector<char> reply(1 << 16);
+      std::vector<char> trace(1 << 24);
+      int64_t traceSize = 0;
+      veltra_explain(grouper_, request.data(), request.size(), reply.data(), reply.size(),
+                     trace.data(), trace.size(), 0, &traceSize);
+      rapidjson::Document parsed;
+      parsed.Parse(trace.data());
+      ASSERT_TRUE(parsed.IsObject());
+      for (const rapidjson::Value& event : parsed["Trace"]["Events"].GetArray()) {
+        steps.insert(event["Step"].GetString());
+      }
+    }
+  }
+  EXPECT_GT(steps.size(), 30u);
+  for (const std::string& step : steps) {
+    EXPECT_NE(section.find("`" + step + "`"), std::string::npos) << step << " is not described";
+  }
 }
 
 TEST_F(ProtocolDocTest, SchemaAndTableCountBlocksArePartsOfTheRealDocuments) {

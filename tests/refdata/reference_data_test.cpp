@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -52,9 +53,53 @@ TEST_F(ReferenceDataTest, TheFixtureLoads) {
 
 TEST_F(ReferenceDataTest, ValidationListsKeepEachCodeOnceAndEndAtAnotherFieldCount) {
   ASSERT_NE(data_->FindValidationList("SEX"), nullptr);
-  EXPECT_EQ(*data_->FindValidationList("SEX"), (TextSet{"1", "2"}));
-  EXPECT_EQ(*data_->FindValidationList("AD,MI"), (TextSet{"X1"}));
+  // Each code with the line of its first row.
+  EXPECT_EQ(*data_->FindValidationList("SEX"), (ValidationList{{"1", 1}, {"2", 2}}));
+  EXPECT_EQ(*data_->FindValidationList("AD,MI"), (ValidationList{{"X1", 4}}));
   EXPECT_EQ(data_->validationLists.size(), 2u);
+}
+
+// The line of the row each entry was read from, as the trace of a grouping names it: the last
+// row of a list code that is set twice, the first row of a header file being line 1.
+TEST_F(ReferenceDataTest, EntriesKeepTheLineTheyWereReadFrom) {
+  const ListMap* icd = data_->FindList("ICD");
+  ASSERT_NE(icd, nullptr);
+  const std::span<const int32_t> lines = data_->lines.lists.Of(icd);
+  ASSERT_EQ(lines.size(), icd->size());
+  std::map<std::string, int32_t, std::less<>> byCode;
+  std::size_t index = 0;
+  for (const auto& [code, value] : *icd) byCode[std::string(code.view())] = lines[index++];
+  EXPECT_EQ(byCode["A01"], 9);
+  EXPECT_EQ(byCode["A02"], 2);
+  EXPECT_EQ(byCode["A08"], 8);
+  EXPECT_EQ(icd->at("A01"), 6);  // the values are those of the rows, not their lines
+  EXPECT_EQ(data_->lines.lists.Of(data_->FindList("Approach")).front(), 11);
+
+  const RuleSet* window = data_->FindRuleSet("Window");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->size(), 3u);
+  EXPECT_EQ((*window)[0].line, 2);
+  EXPECT_EQ((*window)[2].line, 12);
+
+  const TriggerGroups* a01 = data_->FindTriggerGroups("S1", "ICD", "A01");
+  ASSERT_NE(a01, nullptr);
+  ASSERT_EQ(a01->size(), 3u);
+  EXPECT_EQ(data_->lines.triggers.Of(&(*a01)[0].entries[0]), 2);
+  EXPECT_EQ(data_->lines.triggers.Of(&(*a01)[0].entries[1]), 3);
+  EXPECT_EQ(data_->lines.triggers.Of(&(*a01)[2].entries[0]), 5);
+  const TriggerGroups* p01 = data_->FindTriggerGroups("Core1", "OPCS", "P01");
+  ASSERT_NE(p01, nullptr);
+  EXPECT_EQ(data_->lines.triggers.Of(&p01->front().entries[1]), 9);
+
+  const std::vector<TriggerEntry>* combined = data_->FindCombinations("P01");
+  ASSERT_NE(combined, nullptr);
+  ASSERT_EQ(combined->size(), 2u);
+  EXPECT_EQ(data_->lines.combinations.Of(&(*combined)[1]), 3);
+  EXPECT_EQ(data_->lines.combinations.Of(&data_->FindCombinations("P02")->front()), 5);
+
+  EXPECT_EQ(data_->FindTrimpoint("AA01A")->line, 4);
+  EXPECT_EQ(data_->FindTrimpoint("AA01C")->line, 5);
+  EXPECT_EQ(data_->lines.triggers.Of(nullptr), 0);
 }
 
 TEST_F(ReferenceDataTest, ListValuesAreStrictWholeNumbersOrMinusOne) {

@@ -39,10 +39,10 @@ void PrintTo(const Error& error, std::ostream* out) {
 class EpisodeValidatorTest : public ::testing::Test {
  protected:
   EpisodeValidatorTest() {
-    lists["Sexes"] = {"1", "2"};
-    lists["Icd"] = {"A", "B"};
+    lists["Sexes"] = {{"1", 0}, {"2", 0}};
+    lists["Icd"] = {{"A", 0}, {"B", 0}};
   }
-  StableTextMap<TextSet> lists;
+  StableTextMap<ValidationList> lists;
 };
 
 TEST_F(EpisodeValidatorTest, AddCheckNeedsTheList) {

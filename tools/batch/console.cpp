@@ -76,6 +76,10 @@ int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool p
                         " lists each with its line (level \"row\")")
                            .c_str());
   }
+  if (!options.explain.empty()) {
+    std::fprintf(messages, "traces of %llu spell%s written to %s\n", count(outcome.tracesWritten),
+                 outcome.tracesWritten == 1 ? "" : "s", TracesPath(options).c_str());
+  }
   outcome.summary.Print(messages, report.Seconds());
   return outcome.exitCode;
 }

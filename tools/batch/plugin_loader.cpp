@@ -74,7 +74,35 @@ bool Plugin::Load(const std::string& path, std::string& error) {
          Resolve(handle_, "veltra_process", api_.ProcessWith, error) &&
          Resolve(handle_, "veltra_schema", api_.SchemaOf, error) &&
          Resolve(handle_, "veltra_table_counts", api_.TableCounts, error) &&
-         Resolve(handle_, "veltra_close", api_.Close, error);
+         Resolve(handle_, "veltra_close", api_.Close, error) &&
+         Resolve(handle_, "veltra_explain", api_.Explain, error) &&
+         Resolve(handle_, "veltra_status_text", api_.StatusText, error);
+}
+
+Explained Plugin::Explain(const veltra_grouper* grouper, const std::string& request,
+                          std::size_t maxEvents) const {
+  Explained explained;
+  std::vector<char> reply(4096);
+  std::vector<char> trace(1 << 16);
+  for (;;) {
+    int64_t traceSize = 0;
+    const int64_t replySize =
+        api_.Explain(grouper, request.data(), request.size(), reply.data(), reply.size(),
+                     trace.data(), trace.size(), maxEvents, &traceSize);
+    if (replySize < 0) {
+      explained.status = static_cast<int32_t>(-replySize);
+      return explained;
+    }
+    const auto replyNeeded = static_cast<std::size_t>(replySize);
+    const auto traceNeeded = static_cast<std::size_t>(traceSize);
+    if (replyNeeded <= reply.size() && traceNeeded <= trace.size()) {
+      explained.reply.assign(reply.data(), replyNeeded - 1);
+      explained.trace.assign(trace.data(), traceNeeded - 1);
+      return explained;
+    }
+    if (replyNeeded > reply.size()) reply.resize(replyNeeded);
+    if (traceNeeded > trace.size()) trace.resize(traceNeeded);
+  }
 }
 
 std::string_view Plugin::Process(const std::string& request, std::vector<char>& buffer) const {

@@ -31,6 +31,16 @@ struct PluginApi {
   veltra_schema_fn SchemaOf = nullptr;
   veltra_table_counts_fn TableCounts = nullptr;
   veltra_close_fn Close = nullptr;
+  veltra_explain_fn Explain = nullptr;
+  veltra_status_text_fn StatusText = nullptr;
+};
+
+// One request grouped with its trace (veltra_explain): the reply and the trace document, each
+// without its NUL; `status` is 0, or the veltra_status that refused the call.
+struct Explained {
+  std::string reply;
+  std::string trace;
+  int32_t status = 0;
 };
 
 class Plugin {
@@ -42,6 +52,10 @@ class Plugin {
   // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
   std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
   std::string Schema() const;
+  // Groups `request` with `grouper` and returns the reply with its trace, of at most `maxEvents`
+  // events (0: the plug-in's default).
+  Explained Explain(const veltra_grouper* grouper, const std::string& request,
+                    std::size_t maxEvents) const;
   // The entry counts document of an open grouper (empty when it cannot be written).
   std::string TableCounts(const veltra_grouper* grouper) const;
 
@@ -61,6 +75,12 @@ class GroupingSet {
   // Groups one request, growing `buffer` until the reply fits; returns the reply without its NUL.
   std::string_view Process(const std::string& request, std::vector<char>& buffer) const;
   std::string Schema() const;
+  // Whether Explain can trace: only a grouper opened with veltra_open can.
+  bool CanExplain() const { return grouper_ != nullptr; }
+  // Requires: CanExplain(). The reply (the one Process gives) with its trace.
+  Explained Explain(const std::string& request) const {
+    return plugin_.Explain(grouper_, request, 0);
+  }
 
  private:
   const Plugin& plugin_;

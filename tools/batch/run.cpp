@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -136,8 +138,8 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
 // Where the output and errors text goes, and in which order.
 class BatchWriter {
  public:
-  BatchWriter(OutputFile& output, OutputFile* errors, bool inInputOrder)
-      : output_(output), errors_(errors), inInputOrder_(inInputOrder) {}
+  BatchWriter(OutputFile& output, OutputFile* errors, OutputFile* traces, bool inInputOrder)
+      : output_(output), errors_(errors), traces_(traces), inInputOrder_(inInputOrder) {}
 
   void Reserve(uint64_t rows) {
     if (inInputOrder_) rowTexts_.resize(rows);
@@ -145,6 +147,7 @@ class BatchWriter {
 
   void Take(ChunkResult& result) {
     if (errors_) errors_->Write(result.errors);
+    if (traces_) traces_->Write(result.traces);
     if (!inInputOrder_) {
       output_.Write(result.output);
       return;
@@ -166,6 +169,7 @@ class BatchWriter {
  private:
   OutputFile& output_;
   OutputFile* errors_;
+  OutputFile* traces_;
   bool inInputOrder_;
   std::vector<std::string> rowTexts_;  // by ordinal, for input held back until its end
 };
@@ -244,6 +248,17 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
 
 }  // namespace
 
+std::string TracesPath(const BatchOptions& options) {
+  if (options.output.empty() || options.output == "-") return "traces.jsonl";
+  // An output that is a device or a pipe (/dev/null, say) has no folder to write beside.
+  std::error_code status;
+  const std::filesystem::file_status kind = std::filesystem::status(options.output, status);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+    return "traces.jsonl";
+  }
+  return options.output + ".traces.jsonl";
+}
+
 BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener) {
   BatchOutcome outcome;
   MethodSchema schema;
@@ -258,6 +273,14 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   OutputFile errors;
   if (!output.Open(options.output, outcome.failure)) return outcome;
   if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) return outcome;
+  OutputFile traces;
+  if (!options.explain.empty()) {
+    if (!set.CanExplain()) {
+      outcome.failure = "--explain needs a grouper opened with veltra_open";
+      return outcome;
+    }
+    if (!traces.Open(TracesPath(options), outcome.failure)) return outcome;
+  }
   std::vector<std::string> fileNames;
   for (const auto& input : inputs) fileNames.push_back(ShownName(*input));
   const bool several = inputs.size() > 1;
@@ -273,12 +296,15 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
 
   const int threads = ThreadCount(options.threads);
   const GrouperSettings grouperSettings{errors.is_open(), options.unsorted,
-                                        several ? &fileNames : nullptr};
+                                        several ? &fileNames : nullptr,
+                                        options.explain.empty() ? nullptr : &options.explain};
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
   for (int i = 0; i < threads; ++i) {
     groupers.push_back(std::make_unique<SpellGrouper>(set, schema, layout, grouperSettings));
   }
-  BatchWriter writer(output, errors.is_open() ? &errors : nullptr, options.unsorted);
+  BatchWriter writer(output, errors.is_open() ? &errors : nullptr,
+                     traces.is_open() ? &traces : nullptr, options.unsorted);
+  std::vector<std::string> traced;
   uint64_t totalBytes = 0;
   for (const auto& input : inputs) totalBytes += input->size;
   BatchPipeline pipeline(
@@ -291,6 +317,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
         outcome.summary.Merge(result.summary);
         outcome.rowsWritten += result.rowsWritten;
         outcome.rowsRejected += result.rowsRejected;
+        traced.insert(traced.end(), result.traced.begin(), result.traced.end());
       });
   const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
                                     kChunkRows};
@@ -324,6 +351,13 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   writer.Finish();
   if (!output.Commit(outcome.failure)) return outcome;
   if (errors.is_open() && !errors.Commit(outcome.failure)) return outcome;
+  if (traces.is_open() && !traces.Commit(outcome.failure)) return outcome;
+  outcome.tracesWritten = traced.size();
+  for (const std::string& id : options.explain) {
+    if (std::find(traced.begin(), traced.end(), id) == traced.end()) {
+      listener.Warning({"", 0, 0, "--explain " + id + ": no spell with that SpellId was grouped"});
+    }
+  }
   outcome.exitCode = outcome.rowsRejected > 0 ? 1 : 0;
   return outcome;
 }

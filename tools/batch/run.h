@@ -32,7 +32,13 @@ struct BatchOptions {
   uint64_t unsortedMemory = uint64_t{2} << 30;  // bytes of rows --unsorted may hold
   std::size_t maxSpellRows = 10000;             // a longer spell is rejected whole
   CsvLimits limits;
+  // SpellIds whose traces are written beside the output (TracesPath), one JSON line each.
+  std::vector<std::string> explain;
 };
+
+// Where the traces of --explain go: the output's name followed by ".traces.jsonl", or
+// "traces.jsonl" in the current folder when the output is standard output or not a regular file.
+std::string TracesPath(const BatchOptions& options);
 
 // A warning about the input: `file` names it ("standard input" for -); `line` is 0 for a
 // warning about the run as a whole.
@@ -61,6 +67,7 @@ struct BatchOutcome {
   uint64_t rowsRejected = 0;
   std::vector<char> separators;  // of each input file
   BatchSummary summary;
+  uint64_t tracesWritten = 0;  // spells of --explain traced
 };
 
 // Requires: the plug-in has been prepared.

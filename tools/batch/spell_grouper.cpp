@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "batch/csv_writer.h"
@@ -188,7 +189,13 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     return;
   }
   rapidjson::Document reply;
-  ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
+  if (settings_.explain != nullptr &&
+      std::find(settings_.explain->begin(), settings_.explain->end(), spell.spellId) !=
+          settings_.explain->end()) {
+    ReadReply(ExplainSpell(spell, result), reply);
+  } else {
+    ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
+  }
   const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
   ++result.summary.spellsGrouped;
@@ -203,6 +210,34 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
         i < episodes.Size() ? &episodes[static_cast<rapidjson::SizeType>(i)] : nullptr;
     WriteEpisodeRow(spell, spell.rows[i], reply, episode, ErrorCount(spellErrors), result);
   }
+}
+
+std::string SpellGrouper::ExplainSpell(const SpellRows& spell, ChunkResult& result) {
+  const Explained explained = set_.Explain(BuildRequest(spell));
+  constexpr std::string_view kOpening = R"({"Trace":)";
+  std::string_view trace = explained.trace;
+  if (!trace.starts_with(kOpening) || trace.size() < kOpening.size() + 1) return explained.reply;
+  trace = trace.substr(kOpening.size(), trace.size() - kOpening.size() - 1);
+  rapidjson::StringBuffer line;
+  RequestWriter writer(line);
+  writer.StartObject();
+  WriteKey(writer, "SpellId");
+  WriteText(writer, spell.spellId);
+  if (settings_.fileNames != nullptr) {
+    WriteKey(writer, "File");
+    WriteText(writer, (*settings_.fileNames)[spell.rows.front().file]);
+  }
+  WriteKey(writer, "Line");
+  writer.Uint64(spell.rows.front().line);
+  WriteKey(writer, "Reply");
+  writer.RawValue(explained.reply.data(), explained.reply.size(), rapidjson::kObjectType);
+  WriteKey(writer, "Trace");
+  writer.RawValue(trace.data(), trace.size(), rapidjson::kObjectType);
+  writer.EndObject();
+  result.traces.append(line.GetString(), line.GetSize());
+  result.traces += '\n';
+  result.traced.push_back(spell.spellId);
+  return explained.reply;
 }
 
 void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,

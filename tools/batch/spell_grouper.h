@@ -24,6 +24,8 @@ namespace veltra::tool {
 struct ChunkResult {
   std::string output;
   std::string errors;
+  std::string traces;  // one JSON line per spell of --explain
+  std::vector<std::string> traced;  // their SpellIds
   uint64_t rowsWritten = 0;
   uint64_t rowsRejected = 0;
   BatchSummary summary;
@@ -34,12 +36,13 @@ struct GrouperSettings {
   bool writeErrors = false;
   bool recordRowEnds = false;                           // fill ChunkResult::rowEnds
   const std::vector<std::string>* fileNames = nullptr;  // set: errors carry a "File" column
+  const std::vector<std::string>* explain = nullptr;    // SpellIds to trace (--explain)
 };
 
 class SpellGrouper {
  public:
   SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
-               GrouperSettings settings)
+               const GrouperSettings& settings)
         : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
 
   void Group(const SpellRows& spell, ChunkResult& result);
@@ -49,6 +52,8 @@ class SpellGrouper {
 
  private:
   void WriteRejected(const SpellRows& spell, ChunkResult& result) const;
+  // The reply of a spell of --explain, its trace line added to `result`.
+  std::string ExplainSpell(const SpellRows& spell, ChunkResult& result);
   void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row, const rapidjson::Value& reply,
                        const rapidjson::Value* episode, std::size_t spellErrorCount,
                        ChunkResult& result);

@@ -34,5 +34,6 @@ void AddCheckCommand(CLI::App& app, CommandContext& context);
 void AddRefdataCommand(CLI::App& app, CommandContext& context);
 void AddGroupCommand(CLI::App& app, CommandContext& context);
 void AddTableCommand(CLI::App& app, CommandContext& context);
+void AddExplainCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace veltra::tool

@@ -22,6 +22,10 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       "about 32 bytes per spell to find a SpellId that comes back); --unsorted holds the whole "
       "input, at most --unsorted-memory MiB counted as the cells' bytes plus 32 bytes a cell "
       "(the output is held too, so count about twice that).\n"
+      "Traces: --explain SPELLID (again for more spells) writes the trace of those spells, one "
+      "JSON line each ({\"SpellId\", \"Line\", \"Reply\", \"Trace\"}, the trace as "
+      "docs/protocol.md describes it), to OUTPUT.traces.jsonl beside the output, or to "
+      "traces.jsonl in the current folder when the output is standard output (or a device).\n"
       "Exit codes: 0 every row grouped, 1 rows rejected or the run failed, 2 usage error or a "
       "--strict refusal.\n");
   auto options = std::make_shared<BatchOptions>();
@@ -73,6 +77,11 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       ->add_option("--max-spell-rows", options->maxSpellRows,
                    "Most rows one spell may have; a longer one is rejected (default 10000)")
       ->check(CLI::PositiveNumber);
+  group
+      ->add_option("--explain", options->explain,
+                   "Write the trace of the spell with this SpellId beside the output (may be "
+                   "given again; see below)")
+      ->allow_extra_args(false);
   group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");
   group->callback([&context, options, dataFolder, progress, separator, unsortedMiB] {
@@ -84,7 +93,21 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       context.exitCode = 1;
       return;
     }
-    context.exitCode = RunBatchGrouping(GroupingSet(plugin), *options, *progress, stderr);
+    if (options->explain.empty()) {
+      context.exitCode = RunBatchGrouping(GroupingSet(plugin), *options, *progress, stderr);
+      return;
+    }
+    // Traces come from a grouper of the handle interface, which groups every spell the same way.
+    veltra_error error{};
+    veltra_grouper* grouper = plugin.api().Open(dataFolder->c_str(), nullptr, 0, &error);
+    if (grouper == nullptr) {
+      std::fprintf(stderr, "veltra group: --explain: cannot open %s: %s\n", dataFolder->c_str(),
+                   error.message);
+      context.exitCode = 1;
+      return;
+    }
+    context.exitCode = RunBatchGrouping(GroupingSet(plugin, grouper), *options, *progress, stderr);
+    plugin.api().Close(grouper);
   });
 }
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   veltra::tool::AddRefdataCommand(app, context);
   veltra::tool::AddGroupCommand(app, context);
   veltra::tool::AddTableCommand(app, context);
+  veltra::tool::AddExplainCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

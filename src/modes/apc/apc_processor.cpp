@@ -5,6 +5,7 @@
 
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -59,6 +60,31 @@ void DeriveNetDuration(DataRecord& episode) {
   // An ordinary admission reports at least one day.
   const bool reportsOneDay = net == 0 && episode.ItemText("CLASSPAT") == "1";
   episode.SetItem("ReportingEpiDur", reportsOneDay ? std::string_view("1") : netText);
+}
+
+[[gnu::cold, gnu::noinline]] void TraceNetDuration(const DataRecord& episode) {
+  TraceDerived(episode, "EpiDur", episode.ItemText("EpiDur"),
+               "the net duration: \"EpiDurValue\" less the critical care, rehabilitation and SPC "
+               "days, never below 0")
+      .Value("EpiDurValue", episode.ItemText("EpiDurValue"))
+      .Value("CRITICALCAREDAYS", episode.ItemText("CRITICALCAREDAYS"))
+      .Value("REHABILITATIONDAYS", episode.ItemText("REHABILITATIONDAYS"))
+      .Value("SPCDAYS", episode.ItemText("SPCDAYS"));
+  if (const Values* durations = episode.FindArray("EpiDurArray")) {
+    TraceDerived(episode, "ReportingEpiDur", episode.ItemText("ReportingEpiDur"),
+                 "at least 1 for an ordinary admission (\"CLASSPAT\" 1)")
+        .List("EpiDurArray", *durations);
+  }
+}
+
+// Why an episode gets the error HRG.
+[[gnu::cold, gnu::noinline]] void TraceEpisodeFailure(const DataRecord& episode, bool prepared,
+                                                      bool unbundled) {
+  TraceEvent& event = episode.trace->Event(episode, "Group", "the episode did not group");
+  if (!prepared) event.Value("PrepareEpisode", "failed");
+  if (!unbundled) event.Value("UnbundledGrouper", "an unbundled \"UZ01Z\"");
+  ListNewErrors(event, episode, 0);
+  event.Outcome("HRG \"UZ01Z\", flag \"U\"");
 }
 
 }  // namespace
@@ -145,17 +171,24 @@ bool APCProcessor::GroupEpisode(DataRecord& episode) const {
   episode.SetItem("SpellReportFlag", "0");
   KeepOriginalProcedures(episode);
   DeriveNetDuration(episode);
+  if (episode.trace != nullptr) [[unlikely]] {
+    TraceNetDuration(episode);
+  }
   const bool unbundled = RunEpisodeChain(episode);
   episode.success = prepared && unbundled && episode.errors.empty();
   if (!episode.success) {
     episode.SetItem("HRG", kErrorHrg);
     episode.SetItem("GroupingMethodFlag", "U");
+    if (episode.trace != nullptr) [[unlikely]] {
+      TraceEpisodeFailure(episode, prepared, unbundled);
+    }
   }
   trimpointCalculator_.Apply(episode, false);
   return episode.success;
 }
 
 bool APCProcessor::PrepareEpisode(DataRecord& episode) const {
+  TraceStep step(episode, "PrepareEpisode", "the Id and primary diagnosis, then validation");
   if (!validator_) return false;
   bool prepared = true;
   const std::string* id = episode.FindItem("Id");
@@ -171,8 +204,12 @@ bool APCProcessor::PrepareEpisode(DataRecord& episode) const {
     prepared = false;
   }
   UpperCaseAscii(episode.Array("Procedure"));
-  if (!validator_->Validate(episode)) return false;
-  return prepared;
+  const bool valid = validator_->Validate(episode);
+  if (step) {
+    ListNewErrors(step.event(), episode, 0);
+    step->Outcome(valid && prepared ? "prepared" : "failed: the episode cannot be grouped");
+  }
+  return valid && prepared;
 }
 
 bool APCProcessor::RunEpisodeChain(DataRecord& episode) const {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "trace/trace_step.h"
+
 namespace veltra {
 namespace {
 
@@ -24,6 +26,10 @@ bool AssignDiagnosisCC(DataRecord& record) {
   for (std::size_t position = 0; position < diagnoses.size(); ++position) {
     if (position > 0 && IsNearRepeat(primary, diagnoses[position])) continue;
     diagnosesCC.push_back(diagnoses[position]);
+  }
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceDerivedList(record, "DiagnosisCC", diagnosesCC,
+                     "the diagnoses without the near repeats of the primary diagnosis");
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "rules/dominant_code.h"
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 
@@ -27,6 +28,8 @@ bool MultipleTraumaGrouper::Build(const QualifierLists& qualifiers, ReferenceRes
 }
 
 bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
+  TraceStep step(record, "MultipleTraumaGrouper",
+                 "a trauma HRG from the primary diagnosis, refined by the trauma procedure");
   if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
   const Values& diagnoses = record.Array("Diagnosis");
   if (diagnoses.empty()) return false;
@@ -35,13 +38,21 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
   SetGateItems(record, "Diagnosis", 0);
   const TriggerMatch diagnosisMatch =
       FindCodeTrigger(*qualifiers_, record, diagnosisTriggers_, diagnoses.front(), Dgvp::kCounted);
-  if (!diagnosisMatch) return true;
+  if (!diagnosisMatch) {
+    if (step) step->Outcome("none: the primary diagnosis is no trauma code");
+    return true;
+  }
   record.SetItem("TraumaHRG", diagnosisMatch.entry->hrg);
+  if (step) step->Value("TraumaHRG", diagnosisMatch.entry->hrg).Outcome("set from the diagnosis");
 
   // The procedure ranked highest in "MTPH" may refine it; ties keep the earlier procedure.
   const Values& procedures = record.Array("Procedure");
   if (procedures.empty()) return true;
   const std::optional<DominantCode> found = FindDominantCode(procedures, traumaHierarchy_, -1);
+  if (step) {
+    TraceDominantCode(record, "Procedure", procedures, traumaHierarchy_, found.has_value(),
+                      found ? found->position : 0, found ? found->rank : 0);
+  }
   if (!found) return true;
   const std::size_t dominant = found->position;
   const std::string& procedure = procedures[dominant];
@@ -51,6 +62,9 @@ bool MultipleTraumaGrouper::Apply(DataRecord& record) const {
   const TriggerMatch procedureMatch =
       FindCodeTrigger(*qualifiers_, record, procedureTriggers_, procedure, Dgvp::kCounted);
   if (procedureMatch) record.SetItem("TraumaHRG", procedureMatch.entry->hrg);
+  if (step && procedureMatch) {
+    step->Set("TraumaHRG", procedureMatch.entry->hrg).Outcome("refined by the procedure");
+  }
   return true;
 }
 

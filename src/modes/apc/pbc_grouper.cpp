@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rules/trigger_search.h"
+#include "trace/trace_step.h"
 
 namespace veltra {
 namespace {
@@ -18,6 +19,7 @@ bool PBCGrouper::Build(const QualifierLists& qualifiers, ReferenceResolver& reso
 }
 
 bool PBCGrouper::ApplyEpisode(DataRecord& record) const {
+  TraceStep step(record, "PBCGrouper", "the programme budgeting category of the primary diagnosis");
   const Values& diagnoses = record.Array("Diagnosis");
   if (diagnoses.empty()) {
     record.InsertItem("PBC", kUngroupedPBC);
@@ -27,6 +29,7 @@ bool PBCGrouper::ApplyEpisode(DataRecord& record) const {
 }
 
 bool PBCGrouper::ApplySpell(DataRecord& record) const {
+  TraceStep step(record, "PBCGrouper", "the programme budgeting category of \"PDiag\"");
   const std::string& diagnosis = record.Item("PDiag");
   if (diagnosis.empty()) {
     record.InsertItem("PBC", kUngroupedPBC);
@@ -46,6 +49,9 @@ bool PBCGrouper::AssignFrom(DataRecord& record, std::string_view diagnosis) cons
     record.InsertItem("PBC", "PBC" + std::string(match.entry->hrg));
   } else {
     record.InsertItem("PBC", kUngroupedPBC);
+  }
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceDerived(record, "PBC", record.ItemText("PBC"), "\"PBC\" and the trigger's HRG");
   }
   return true;
 }

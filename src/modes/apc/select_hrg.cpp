@@ -1,7 +1,11 @@
 #include "modes/apc/select_hrg.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "trace/trace_step.h"
 
 namespace veltra {
 namespace {
@@ -35,6 +39,34 @@ const Candidate* ChooseCandidate(const DataRecord& record) {
   return nullptr;
 }
 
+// The candidates as selection saw them, and what it chose and why.
+[[gnu::cold, gnu::noinline]] void TraceSelection(const DataRecord& record,
+                                                 const Candidate* chosen) {
+  TraceEvent& event = record.trace->Event(record, "SelectHRG",
+                                          "the first usable candidate, in the order of the routes");
+  for (const Candidate& candidate : kCandidates) {
+    event.Value(candidate.item, record.ItemText(candidate.item));
+  }
+  if (chosen != nullptr) {
+    event.Outcome("HRG " + Quoted(record.ItemText(chosen->item)) + " from " + Quoted(chosen->item) +
+                  ", flag " + Quoted(chosen->flag));
+    return;
+  }
+  std::string why;
+  if (!record.errors.empty()) {
+    why = "the record has errors";
+  } else if (std::any_of(kCandidates.begin(), kCandidates.end(), [&record](const Candidate& c) {
+               return IsErrorGroup(record.ItemText(c.item));
+             })) {
+    why = "a candidate is an error group";
+  } else {
+    why = "every candidate is empty";
+  }
+  const std::string_view hrg = record.ItemText("HRG");
+  event.Outcome("no candidate (" + why + "): HRG " + Quoted(hrg) +
+                (hrg == kErrorHrg ? ", flag \"U\"" : ""));
+}
+
 }  // namespace
 
 bool SelectHRG(DataRecord& record) {
@@ -46,6 +78,9 @@ bool SelectHRG(DataRecord& record) {
   if (hrg == nullptr || hrg->empty()) {
     record.SetItem("HRG", kErrorHrg);
     record.SetItem("GroupingMethodFlag", "U");
+  }
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceSelection(record, ChooseCandidate(record));
   }
   return true;
 }

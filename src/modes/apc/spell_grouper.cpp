@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "refdata/reference_files.h"
 #include "rules/dominant_code.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -157,6 +159,66 @@ void SetTotals(SpellRecord& spell, const EpisodeWalk& walk) {
   spell.SetItem("SpellReportingEpiDur", countsOneDay ? "1" : Decimal(walk.duration));
 }
 
+// How the dominant episode was chosen, the unbundled HRGs gathered with the episode of each, and
+// what the spell took from its episodes.
+[[gnu::cold, gnu::noinline]] void TraceSpellGrouping(
+    const SpellRecord& spell, const Values& procedures, const ListMap* procedureHierarchy,
+    const ListMap* diagnosisHierarchy, Dominance byProcedure, Dominance chosen, bool byTrauma) {
+  TraceRecorder& trace = *spell.trace;
+  const std::size_t dominant = chosen.rank == kNoRank ? 0 : chosen.episode;
+  TraceEvent& event =
+      trace.Event(spell, "DominantEpisode", "the episode that reports for the spell");
+  if (byTrauma) {
+    event.Value("Reason", "the first episode has a \"TraumaHRG\"")
+        .Value("TraumaHRG", spell.episodes.front().ItemText("TraumaHRG"));
+  } else if (byProcedure.rank == kFixedDominance) {
+    const std::vector<std::size_t>& sources = spell.procedureSources;
+    const auto sourced = [&sources, &spell](std::size_t position) {
+      return position < sources.size() && sources[position] < spell.episodes.size();
+    };
+    const std::optional<DominantCode> best =
+        FindDominantCode(procedures, procedureHierarchy, kNoRank, sourced);
+    event.Value("Reason", "its procedure ranks highest in \"ProcHier\", above 2");
+    if (best) {
+      event.Value("Procedure", procedures[best->position]).Number("Rank", best->rank);
+      event.Ref(kListsFile, trace.names().ListLine(procedureHierarchy, procedures[best->position]));
+    }
+  } else if (chosen.rank != kNoRank) {
+    const std::string_view primary = spell.episodes[dominant].FindArray("Diagnosis")->front();
+    event.Value("Reason", "its primary diagnosis ranks highest in \"DiagHier\"")
+        .Value("Diagnosis", primary)
+        .Number("Rank", chosen.rank);
+    event.Ref(kListsFile, trace.names().ListLine(diagnosisHierarchy, primary));
+  } else {
+    event.Value("Reason", "no procedure above rank 2 and no ranked primary diagnosis: the first");
+  }
+  event.Number("Episode", static_cast<int64_t>(dominant) + 1)
+      .Outcome("episode " + Decimal(static_cast<int64_t>(dominant) + 1) + " reports");
+
+  std::vector<std::string> unbundled;
+  for (std::size_t index = 0; index < spell.episodes.size(); ++index) {
+    if (const Values* own = spell.episodes[index].FindArray("UnbundledHRG")) {
+      for (const std::string& hrg : *own) {
+        unbundled.push_back(hrg + " from episode " + Decimal(static_cast<int64_t>(index) + 1));
+      }
+    }
+  }
+  if (!unbundled.empty()) {
+    TraceEvent& gathered =
+        trace.Event(spell, "UnbundledHRG", "the unbundled HRGs of the episodes, in episode order");
+    gathered.List("UnbundledHRG", std::move(unbundled));
+    gathered.Outcome("gathered");
+  }
+  TraceEvent& pooled = trace.Event(
+      spell, "Derived", "the spell's diagnoses (the dominant episode's first) and totals");
+  if (const Values* diagnoses = spell.FindArray("Diagnosis")) pooled.List("Diagnosis", *diagnoses);
+  for (std::string_view name : {"EpiDur", "SpellEpiDurValue", "CRITICALCAREDAYS",
+                                "SpellReportingEpiDur", "PDiag", "SDiag"}) {
+    if (const std::string* value = spell.FindItem(name)) pooled.Value(name, *value);
+  }
+  pooled.Outcome("set");
+}
+
 }  // namespace
 
 bool SpellGrouper::Build(ReferenceResolver& resolver) {
@@ -172,6 +234,7 @@ bool SpellGrouper::Build(ReferenceResolver& resolver) {
 }
 
 bool SpellGrouper::Apply(SpellRecord& spell) const {
+  TraceStep step(spell, "SpellGrouper", "pools the episodes and chooses the dominant episode");
   if (!ready_) return false;
   if (spell.episodes.empty()) {
     spell.AddError(ErrorEntry::Message("SPELL", "Zero episode spell"));
@@ -183,6 +246,7 @@ bool SpellGrouper::Apply(SpellRecord& spell) const {
   const DataRecord& first = spell.episodes.front();
 
   Dominance dominance = ProcedureDominance(spell, procedures, procedureHierarchy_);
+  const Dominance byProcedure = dominance;
   CopyItem(spell, "ADMIMETH", first, "ADMIMETH");
   CopyItem(spell, "ADMISORC", first, "ADMISORC");
   CopyItem(spell, "PSSCLASSPAT", first, "CLASSPAT");
@@ -195,6 +259,10 @@ bool SpellGrouper::Apply(SpellRecord& spell) const {
   CopyReportingItems(spell, dominance.rank == kNoRank ? 0 : dominance.episode);
   BlankRepeatsAndPnco(diagnoses, walk.removePnco, pnco_);
   SetTotals(spell, walk);
+  if (spell.trace != nullptr) [[unlikely]] {
+    TraceSpellGrouping(spell, procedures, procedureHierarchy_, diagnosisHierarchy_, byProcedure,
+                       dominance, !first.ItemText("TraumaHRG").empty());
+  }
   return true;
 }
 

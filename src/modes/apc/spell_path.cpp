@@ -10,6 +10,7 @@
 #include "modes/apc/diagnosis_cc.h"
 #include "modes/apc/select_hrg.h"
 #include "modes/apc/type_items.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -99,6 +100,11 @@ void PoolProcedures(SpellRecord& spell) {
 void APCProcessor::GroupSingleEpisodeSpell(SpellRecord& spell) const {
   DataRecord& episode = spell.episodes.front();
   spell.reportingRecord = &episode;
+  if (spell.trace != nullptr) [[unlikely]] {
+    spell.trace->Event(spell, "ReportingRecord", "a spell of one episode reports through it")
+        .Value("HRG", episode.ItemText("HRG"))
+        .Outcome("episode 1 reports for the spell");
+  }
   episode.SetItem("SpellReportFlag", "1");
   episode.InsertItem("EpiCount", "1");
   if (episode.Item("CRITICALCAREDAYS").empty()) episode.SetItem("CRITICALCAREDAYS", "0");
@@ -124,11 +130,37 @@ void APCProcessor::GroupPooledSpell(SpellRecord& spell, bool episodesGrouped) co
   const bool valid =
       consistent && std::all_of(spell.episodes.begin(), spell.episodes.end(),
                                 [](const DataRecord& episode) { return episode.success; });
+  if (spell.trace != nullptr) [[unlikely]] {
+    ListNewErrors(spell.trace->Event(spell, "SpellConsistencyChecker",
+                                     "the episodes fit together (SEX, CLASSPAT, ADMIMETH, "
+                                     "ADMISORC, Age, Id)"),
+                  spell, 0)
+        .Outcome(consistent ? "consistent" : "inconsistent");
+  }
   PoolProcedures(spell);
+  if (spell.trace != nullptr) [[unlikely]] {
+    TraceDerivedList(spell, "Procedure", spell.Array("Procedure"),
+                     "the episodes' procedures pooled in episode order, \"|\" between episodes")
+        .Value("EpiCount", spell.ItemText("EpiCount"));
+  }
   RunSpellChain(spell);
   std::erase_if(spell.errors, IsEpisodeErrorGroup);
   DeriveTypeItems(spell);
-  if (!valid || !episodesGrouped) SetErrorHRG(spell);
+  if (!valid || !episodesGrouped) {
+    SetErrorHRG(spell);
+    if (spell.trace != nullptr) [[unlikely]] {
+      TraceEvent& event = spell.trace->Event(spell, "Group", "the spell did not group");
+      if (!consistent) event.Value("SpellConsistencyChecker", "inconsistent");
+      std::vector<std::string> failed;
+      for (std::size_t index = 0; index < spell.episodes.size(); ++index) {
+        if (!spell.episodes[index].success) {
+          failed.push_back(Decimal(static_cast<int64_t>(index) + 1));
+        }
+      }
+      if (!failed.empty()) event.List("EpisodesNotGrouped", std::move(failed));
+      event.Outcome("HRG \"UZ01Z\", flag \"U\"");
+    }
+  }
   if (!IsErrorHRG(spell)) CopySpellSSC(spell);
   trimpointCalculator_.Apply(spell, true);
   spell.success = !IsErrorHRG(spell);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "refdata/reference_files.h"
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -19,6 +21,37 @@ int32_t ChooseTrimpoint(const TrimpointRecord& trimpoint, DataRecord& record, bo
   return second ? trimpoint.value2 : trimpoint.value3;
 }
 
+[[gnu::cold, gnu::noinline]] void TraceNoTrimpoint(const DataRecord& record, bool spellMode) {
+  record.trace
+      ->Event(record, "TrimpointCalculator",
+              spellMode ? "the spell trimpoint" : "the episode trimpoint")
+      .Value("HRG", record.ItemText("HRG"))
+      .Outcome("none: the HRG has no trimpoint row");
+}
+
+// Which trimpoint applied and the excess bed day arithmetic.
+[[gnu::cold, gnu::noinline]] void TraceTrimpoint(const DataRecord& record,
+                                                 const TrimpointRecord& row, bool spellMode,
+                                                 int32_t trimpoint, int32_t stay, int32_t excess) {
+  TraceEvent& event = record.trace->Event(
+      record, "TrimpointCalculator", spellMode ? "the spell trimpoint" : "the episode trimpoint");
+  event.Ref(kTrimpointFile, row.line).Value("HRG", row.hrg);
+  if (spellMode) {
+    const std::string_view method = record.ItemText("ADMIMETH");
+    const bool second =
+        !method.empty() && kSecondValueMethods.find(method) != std::string_view::npos;
+    event.Value("ADMIMETH", method)
+        .Value("Column", second ? "elective (ADMIMETH 11, 12 or 13)" : "other admissions");
+  } else {
+    event.Value("Column", "episode");
+  }
+  event.Number("Trimpoint", trimpoint).Number("EpiDur", stay);
+  event.Value("Excess", Decimal(stay) + " - " + Decimal(trimpoint) + " = " + Decimal(excess) +
+                            (excess < 0 ? ", counted as 0" : ""));
+  event.Value(spellMode ? "SpellExcessBeddays" : "ExcessBeddays", Decimal(excess < 0 ? 0 : excess))
+      .Outcome("set");
+}
+
 }  // namespace
 
 bool TrimpointCalculator::Build(ReferenceResolver& resolver) {
@@ -29,7 +62,12 @@ bool TrimpointCalculator::Build(ReferenceResolver& resolver) {
 bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   if (trimpoints_ == nullptr) return false;
   auto found = trimpoints_->find(record.Item("HRG"));
-  if (found == trimpoints_->end()) return true;
+  if (found == trimpoints_->end()) {
+    if (record.trace != nullptr) [[unlikely]] {
+      TraceNoTrimpoint(record, spellMode);
+    }
+    return true;
+  }
 
   const int32_t trimpoint = ChooseTrimpoint(found->second, record, spellMode);
   const std::string* duration = record.FindItem("EpiDur");
@@ -38,6 +76,9 @@ bool TrimpointCalculator::Apply(DataRecord& record, bool spellMode) const {
   record.SetItem(spellMode ? "SpellTrimpoint" : "Trimpoint", Decimal(trimpoint));
   record.SetItem(spellMode ? "SpellExcessBeddays" : "ExcessBeddays",
                  Decimal(excess < 0 ? 0 : excess));
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceTrimpoint(record, found->second, spellMode, trimpoint, stay, excess);
+  }
   return true;
 }
 

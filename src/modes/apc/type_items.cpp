@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "trace/trace_step.h"
 #include "util/text.h"
 
 namespace veltra {
@@ -47,6 +48,15 @@ void DeriveAdmissionTypes(DataRecord& record) {
 bool DeriveTypeItems(DataRecord& record) {
   DeriveAgeType(record);
   DeriveAdmissionTypes(record);
+  if (record.trace != nullptr) [[unlikely]] {
+    TraceEvent& event = record.trace->Event(
+        record, "DeriveTypeItems", "the age type and admission types of the reporting record");
+    for (std::string_view name :
+         {"PSSAge", "PSSCLASSPAT", "ADMIMETH", "AgeType", "AdmiType", "AdmiTypeNE"}) {
+      if (const std::string* value = record.FindItem(name)) event.Value(name, *value);
+    }
+    event.Outcome("set");
+  }
   return true;
 }
 
