@@ -134,14 +134,44 @@ def test_frames_group_as_veltra_group_with_their_problems(cluster, activity, dem
     head = 30_000
     frame = pd.read_csv(path, dtype=str, keep_default_na=False, nrows=head)
     # 13 partitions of a frame: their first rows often continue the spell of the partition before.
-    output, problems = veltra.dask.group(dd.from_pandas(frame, npartitions=13), "APC", demo_data,
-                                         cluster.client, carry=["Note"], problems=True)
+    partitioned = dd.from_pandas(frame, npartitions=13)
+    starts = [int(start) for start in partitioned.divisions[1:-1]]
+    assert any(frame["SpellId"][start] == frame["SpellId"][start - 1] for start in starts)
+    output, problems = veltra.dask.group(partitioned, "APC", demo_data, cluster.client,
+                                         carry=["Note"], problems=True)
     grouped, found = dask.compute(output, problems)
     assert_same_rows(grouped, wanted.iloc[:head])
     assert found.empty
     lazy = veltra.dask.group([str(path)], "APC", demo_data, cluster.client, blocksize=BLOCK)
     assert lazy.npartitions >= 13
     assert_same_rows(lazy.compute(), wanted)
+
+
+def test_a_spell_over_three_partitions_and_rows_without_spell_ids(cluster, demo_data, tmp_path):
+    path = tmp_path / "apc.csv"
+    write_activity(path, 3000, 20_000)
+    frame = pd.read_csv(path, dtype=str, keep_default_na=False)
+    long_spell = frame["SpellId"].value_counts().idxmax()
+    first = int(frame.index[frame["SpellId"] == long_spell][0])
+    # Partitions of 4 rows from inside the spell of 12 rows on: it spans three partitions or more.
+    cuts = [0] + list(range(first + 1, first + 16, 4)) + [len(frame)]
+    pieces = [frame.iloc[start:end] for start, end in zip(cuts, cuts[1:])]
+    partitioned = dd.from_delayed([dask.delayed(piece) for piece in pieces], meta=frame.iloc[:0])
+    with veltra.Grouper(demo_data) as grouper:
+        wanted = grouper.group_frame(frame, "APC", carry=["Note"])
+        grouped = veltra.dask.group(partitioned, "APC", demo_data, cluster.client,
+                                    carry=["Note"]).compute()
+        assert_same_rows(grouped, wanted)
+    # Without a SpellId column every row is a spell, numbered through the parts as in the file.
+    unnumbered = tmp_path / "unnumbered.csv"
+    frame.drop(columns="SpellId").to_csv(unnumbered, index=False)
+    expected = tmp_path / "expected.csv"
+    assert veltra_command("group", "--method", "APC", "--data", demo_data, "--no-progress",
+                          str(unnumbered), "-o", str(expected)).returncode == 0
+    done = veltra.dask.group_csv([str(unnumbered)], "APC", demo_data, tmp_path / "out",
+                                 cluster.client, blocksize=16_384)
+    assert (tmp_path / "out/output.csv").read_bytes() == expected.read_bytes()
+    assert done.rows_written == len(frame)
 
 
 def test_input_dask_cannot_group_whole_is_refused_clearly(cluster, demo_data, tmp_path):

@@ -51,18 +51,19 @@ class MemoryOutput {
 
 // veltra_batch_result as allocated here, with what its pointers point to.
 struct OwnedResult : veltra_batch_result {
+  // cppcheck-suppress uninitDerivedMemberVar ; the base is value-initialised: every member zero
   OwnedResult() : veltra_batch_result{} {}
   OwnedResult(const OwnedResult&) = delete;
   OwnedResult& operator=(const OwnedResult&) = delete;
 
-  std::string failure;
-  std::string warnings;
-  char* output = nullptr;
-  char* errors = nullptr;
+  std::string failureText;
+  std::string warningsText;
+  char* outputText = nullptr;
+  char* errorsText = nullptr;
 
   ~OwnedResult() {
-    std::free(output);
-    std::free(errors);
+    std::free(outputText);
+    std::free(errorsText);
   }
 };
 
@@ -145,25 +146,25 @@ veltra_status Group(const veltra_batch_plugin& loaded, const veltra_grouper* g,
   if (given.errors != 0) options.errorsStream = errors.file();
 
   auto owned = std::make_unique<OwnedResult>();
-  CollectingListener listener(owned->warnings);
+  CollectingListener listener(owned->warningsText);
   const BatchOutcome outcome = RunBatch(GroupingSet(loaded.plugin, g), options, listener);
   std::size_t outputSize = 0;
   std::size_t errorsSize = 0;
-  owned->output = output.Take(outputSize);
-  owned->errors = given.errors != 0 ? errors.Take(errorsSize) : nullptr;
-  if (owned->output == nullptr || (given.errors != 0 && owned->errors == nullptr)) {
+  owned->outputText = output.Take(outputSize);
+  owned->errorsText = given.errors != 0 ? errors.Take(errorsSize) : nullptr;
+  if (owned->outputText == nullptr || (given.errors != 0 && owned->errorsText == nullptr)) {
     return VELTRA_ERROR_MEMORY;
   }
-  owned->failure = outcome.failure;
+  owned->failureText = outcome.failure;
   veltra_batch_result& out = *owned;
   out.exit_code = outcome.exitCode;
-  out.failure = owned->failure.c_str();
-  out.output = owned->output;
+  out.failure = owned->failureText.c_str();
+  out.output = owned->outputText;
   out.output_len = outputSize;
-  out.errors = owned->errors != nullptr ? owned->errors : "";
+  out.errors = owned->errorsText != nullptr ? owned->errorsText : "";
   out.errors_len = errorsSize;
-  out.warnings = owned->warnings.c_str();
-  out.warnings_len = owned->warnings.size();
+  out.warnings = owned->warningsText.c_str();
+  out.warnings_len = owned->warningsText.size();
   out.rows_read = outcome.rowsRead;
   out.rows_written = outcome.rowsWritten;
   out.rows_rejected = outcome.rowsRejected;
@@ -175,6 +176,7 @@ veltra_status Group(const veltra_batch_plugin& loaded, const veltra_grouper* g,
 
 // veltra_batch_scan as allocated here.
 struct OwnedScan : veltra_batch_scan {
+  // cppcheck-suppress uninitDerivedMemberVar ; the base is value-initialised: every member zero
   OwnedScan() : veltra_batch_scan{} {}
   PieceScan piece;
 };

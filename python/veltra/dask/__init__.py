@@ -100,7 +100,7 @@ def _prepare(inputs, method, data_dir, client, key, library, carry, blocksize, e
         if blocksize is None:
             total = sum(os.path.getsize(path) for path in paths if os.path.exists(path))
             threads = sum(client.nthreads().values()) or 1
-            blocksize = int(min(64 * _MIB, max(_MIB, total / (4 * threads))))
+            blocksize = int(min(64 * _MIB, max(_MIB, total / (8 * threads))))
         plan = _plan.plan_files(client, name, paths, blocksize)
     elif isinstance(inputs, (dd.DataFrame, pd.DataFrame)):
         frame = inputs if isinstance(inputs, dd.DataFrame) else dd.from_pandas(
@@ -113,9 +113,9 @@ def _prepare(inputs, method, data_dir, client, key, library, carry, blocksize, e
                             list(carry) if carry else None, pure=False).result()
     options = {"carry": list(carry) if carry else None, "errors": errors,
                "file_column": plan.file_column}
-    parts = [delayed(_tasks.group_part, pure=False)(name, spec, method, options, frames)
-             for spec, frames in zip(plan.specs, plan.frames)]
-    return client, parts, columns
+    grouped = [delayed(_tasks.group_part, pure=False)(name, part, method, options, frames)
+               for part, frames in zip(plan.parts, plan.frames)]
+    return client, grouped, columns
 
 
 def group(ddf_or_paths, method: str, data_dir: str | os.PathLike, client=None, *,
@@ -131,8 +131,8 @@ def group(ddf_or_paths, method: str, data_dir: str | os.PathLike, client=None, *
     Planning (reading the files for where their spells start, or the frame's partitions for
     their first and last spells) runs now, on the workers: a missing file, an unknown method or
     a spell in two parts raises VeltraError here. ``key`` and ``library`` are those of Grouper,
-    for the workers; ``blocksize`` the bytes of file per part (default: a quarter of the file
-    per worker thread, between 1 and 64 MiB).
+    for the workers; ``blocksize`` the bytes of file per part (default: an eighth of the
+    input per worker thread, between 1 and 64 MiB).
     """
     import dask.dataframe as dd
     from dask import delayed

@@ -81,8 +81,9 @@ def main(argv=None) -> int:
           f"{result.rows_rejected} rejected; {result.spells_grouped} spells grouped",
           file=sys.stderr)
     if result.warning_count:
-        print(f"{result.warning_count} warnings (rejected rows among them) in {result.warnings}",
-              file=sys.stderr)
+        count = result.warning_count
+        print(f"{count} warning{'' if count == 1 else 's'}, each with its file and line, in "
+              f"{result.warnings}", file=sys.stderr)
     return 1 if result.rows_rejected else 0
 
 

@@ -12,26 +12,22 @@ is not sorted by spell) is refused before anything is grouped, naming both place
 from __future__ import annotations
 
 import operator
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import numpy as np
-import pandas as pd
 
 from ..errors import VeltraError
 from . import _tasks
 
-_SPELL_META = pd.DataFrame({"hash": pd.Series(dtype=np.uint64),
-                            "block": pd.Series(dtype=np.int64),
-                            "line": pd.Series(dtype=np.int64)})
+_FAN_IN = 16
 
 
 @dataclass
 class Plan:
-    specs: list  # PartSpec, in input order
-    frames: list  # for each spec, the (partition, start, stop) slices it groups (frame input)
+    parts: list  # Part, in input order
+    frames: list  # for each part, the (partition, start, stop) slices it groups (frame input)
     header: bytes  # an input header for the output columns
     file_column: bool
-    names: list = field(default_factory=list)  # the inputs as messages name them
 
 
 def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
@@ -45,8 +41,8 @@ def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
         if len(points) == 1:
             points.append(info.size)
         blocks += [(index, start, end) for start, end in zip(points, points[1:])]
-    scans = [client.submit(_tasks.scan_block, name, infos[index], start, end, number, pure=False)
-             for number, (index, start, end) in enumerate(blocks)]
+    scans = [client.submit(_tasks.scan_block, name, infos[index], start, end, pure=False)
+             for index, start, end in blocks]
     found = client.gather([client.submit(operator.getitem, scan, 0) for scan in scans])
     lines_before, spells_before = [], []
     file_lines, rows = {}, 0
@@ -61,7 +57,7 @@ def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
         return info.path, info.header.count(b"\n") + lines_before[number] + line
 
     check_spells(client, [client.submit(operator.getitem, scan, 1) for scan in scans], [], where)
-    specs, reported = [], set()
+    parts, reported = [], set()
     for number, ((index, _, _), block) in enumerate(zip(blocks, found)):
         info = infos[index]
         last_of_file = number + 1 == len(blocks) or blocks[number + 1][0] != index
@@ -69,14 +65,14 @@ def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
             continue  # nothing in it; a file's header is still read once
         first_of_file = index not in reported
         reported.add(index)
-        specs.append(_tasks.PartSpec(
-            index=len(specs),
+        parts.append(_tasks.Part(
+            index=len(parts),
             pieces=(_tasks.Piece(info.path, info.header, block.start, block.end,
                                  lines_before[number]),),
             first_header=(infos[0].path, infos[0].header) if index > 0 else None,
             spells_before=spells_before[number],
             header_files=frozenset([info.path]) if first_of_file else frozenset()))
-    return Plan(specs, [()] * len(specs), infos[0].header, len(paths) > 1, list(paths))
+    return Plan(parts, [()] * len(parts), infos[0].header, len(paths) > 1)
 
 
 def plan_frame(client, frame) -> Plan:
@@ -84,8 +80,7 @@ def plan_frame(client, frame) -> Plan:
     from dask import delayed
 
     partitions = frame.to_delayed()
-    metas = client.compute([delayed(_tasks.frame_meta)(part, number)
-                            for number, part in enumerate(partitions)])
+    metas = client.compute([delayed(_tasks.frame_meta)(part) for part in partitions])
     found = client.gather([client.submit(operator.getitem, meta, 0) for meta in metas])
     contents = [[] for _ in found]  # the (partition, start, stop) slices each part groups
     extras, tail_owner, previous, raw_before, before = [], {}, None, [], 0
@@ -109,7 +104,7 @@ def plan_frame(client, frame) -> Plan:
         else:
             tail_owner[number] = number
             if meta.first != "":
-                extras.append((meta.first_hash, number, 2))
+                extras.append((meta.first_hash, number))
         if own_start < meta.length:
             contents[number].insert(0, (number, own_start, meta.length))
         previous = number
@@ -119,39 +114,43 @@ def plan_frame(client, frame) -> Plan:
 
     check_spells(client, [client.submit(operator.getitem, meta, 1) for meta in metas], extras,
                  where)
-    specs, frames, rows = [], [], 0
+    parts, frames, rows = [], [], 0
     for slices in contents:
         if not slices:
             continue
-        specs.append(_tasks.PartSpec(index=len(specs), spells_before=rows, frame_rows_before=rows,
-                                     header_files=frozenset(["dataframe"]) if not specs
+        parts.append(_tasks.Part(index=len(parts), spells_before=rows, frame_rows_before=rows,
+                                     header_files=frozenset(["dataframe"]) if not parts
                                      else frozenset()))
         frames.append([(partitions[number], start, stop) for number, start, stop in slices])
         rows += sum(stop - start for _, start, stop in slices)
-    if not specs:
-        specs.append(_tasks.PartSpec(index=0, header_files=frozenset(["dataframe"])))
+    if not parts:
+        parts.append(_tasks.Part(index=0, header_files=frozenset(["dataframe"])))
         frames.append([(partitions[0], 0, 0)] if partitions else [])
     from ..batch import frame_to_csv
 
-    return Plan(specs, frames, frame_to_csv(frame._meta), False, ["dataframe"])
+    return Plan(parts, frames, frame_to_csv(frame._meta), False)
 
 
-def check_spells(client, spell_frames, extras, where) -> None:
-    """Refuses input in which one SpellId is in two parts, naming the first such one."""
-    import dask.dataframe as dd
-
-    spells = dd.from_delayed(spell_frames, meta=_SPELL_META, verify_meta=False)
+def check_spells(client, spells, extras, where) -> None:
+    """Refuses input in which one SpellId is in two parts, naming the first such one found.
+    `spells`: futures of each part's Spells; `extras`: (hash, part) of SpellIds that start a
+    part on its line 2 and are not among its Spells. The parts' hashes are merged in a tree on the
+    workers (8 bytes a spell at its root)."""
+    level = [client.submit(_tasks.sorted_hashes, part) for part in spells]
     if extras:
-        added = pd.DataFrame(extras, columns=["hash", "block", "line"]).astype(_SPELL_META.dtypes)
-        spells = dd.concat([spells, dd.from_pandas(added, npartitions=1)])
-    counts = spells["hash"].value_counts(split_out=max(1, len(spell_frames) // 16))
-    repeated = client.compute(counts[counts > 1]).result()
-    if repeated.empty:
+        hashes = np.sort(np.array([spell_hash for spell_hash, _ in extras], dtype=np.uint64))
+        level.append(client.scatter((hashes, None)))
+    while len(level) > 1:
+        level = [client.submit(_tasks.merge_hashes, *level[at:at + _FAN_IN])
+                 for at in range(0, len(level), _FAN_IN)]
+    repeated = client.submit(operator.getitem, level[0], 1).result()
+    if repeated is None:
         return
-    places = client.compute(spells[spells["hash"] == np.uint64(repeated.index[0])]).result()
-    places = places.sort_values(["block", "line"])
-    first_file, first_line = where(int(places["block"].iloc[0]), int(places["line"].iloc[0]))
-    again_file, again_line = where(int(places["block"].iloc[1]), int(places["line"].iloc[1]))
+    found = client.gather([client.submit(_tasks.lines_of, part, repeated) for part in spells])
+    places = sorted([(number, line) for number, lines in enumerate(found) for line in lines]
+                    + [(number, 2) for spell_hash, number in extras if spell_hash == repeated])
+    first_file, first_line = where(*places[0])
+    again_file, again_line = where(*places[1])
     earlier = f"line {first_line}" + ("" if first_file == again_file else f" of {first_file}")
     raise VeltraError(
         f"{again_file}: line {again_line}: the spell of this row came before, on {earlier}, "

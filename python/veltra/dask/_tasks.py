@@ -6,6 +6,7 @@ another worker when one dies; a part grouped twice gives the same result, and on
 
 from __future__ import annotations
 
+import os
 from dataclasses import dataclass
 
 import numpy as np
@@ -46,7 +47,7 @@ class Piece:
 
 
 @dataclass(frozen=True)
-class PartSpec:
+class Part:
     """One part to group: pieces of files, or rows of frames, read in order as one stream.
 
     The rows of frames come as the `frames` argument of group_part (so that Dask hands over the
@@ -82,8 +83,6 @@ def _read(path: str, start: int, end: int) -> bytes:
 
 def describe_files(name: str, paths: list[str]) -> list[FileInfo]:
     """The size and header row of each file."""
-    import os
-
     plugin = worker_grouper(name)._plugin
     infos = []
     for path in paths:
@@ -116,25 +115,52 @@ def _find_cut(plugin, info: FileInfo, nominal: int) -> int:
         window *= 4
 
 
-def scan_block(name: str, info: FileInfo, nominal_start: int, nominal_end: int, block: int):
-    """Where block `block` of a file begins and ends (between spells), what it holds, and a frame
-    of its distinct SpellIds (hash, block, line counted from the block's first line as 1)."""
+def scan_block(name: str, info: FileInfo, nominal_start: int, nominal_end: int):
+    """Where a block of a file begins and ends (between spells), what it holds, and its Spells
+    (lines counted from the block's first line as 1)."""
     plugin = worker_grouper(name)._plugin
     header_end = len(info.header)
     start = header_end if nominal_start <= header_end else _find_cut(plugin, info, nominal_start)
     end = info.size if nominal_end >= info.size else _find_cut(plugin, info, nominal_end)
     if end <= start:
-        return BlockScan(start, start, 0, 0), _spell_frame(np.zeros(0, np.uint64),
-                                                           np.zeros(0, np.uint64), block)
+        return BlockScan(start, start, 0, 0), Spells.none()
     scan = batch.scan(plugin, _read(info.path, start, end), header=info.header,
                       at_end=end >= info.size)
-    return (BlockScan(start, end, scan.lines, scan.rows),
-            _spell_frame(scan.spell_hashes, scan.spell_lines, block))
+    return BlockScan(start, end, scan.lines, scan.rows), Spells(scan.spell_hashes,
+                                                                 scan.spell_lines)
 
 
-def _spell_frame(hashes, lines, block: int) -> pd.DataFrame:
-    return pd.DataFrame({"hash": hashes.astype(np.uint64), "block": np.int64(block),
-                         "line": lines.astype(np.int64)})
+@dataclass(frozen=True)
+class Spells:
+    """The distinct SpellIds of a part as 64-bit hashes, with the line of each one's first row."""
+
+    hashes: np.ndarray
+    lines: np.ndarray
+
+    @staticmethod
+    def none() -> "Spells":
+        return Spells(np.zeros(0, np.uint64), np.zeros(0, np.int64))
+
+
+def sorted_hashes(spells: Spells):
+    """A leaf of merge_hashes: the hashes sorted, and no repeated one yet."""
+    return np.sort(spells.hashes), None
+
+
+def merge_hashes(*nodes):
+    """Merges sorted hash arrays of different parts; the second member is a hash found in two
+    parts (the first one found), or None."""
+    repeated = next((found for _, found in nodes if found is not None), None)
+    if repeated is not None:
+        return np.zeros(0, np.uint64), repeated
+    merged = np.sort(np.concatenate([hashes for hashes, _ in nodes]), kind="stable")
+    twice = np.flatnonzero(merged[1:] == merged[:-1])
+    return merged, (int(merged[twice[0]]) if len(twice) else None)
+
+
+def lines_of(spells: Spells, spell_hash: int) -> list[int]:
+    """The lines where the spell of `spell_hash` starts in the part."""
+    return [int(line) for line in spells.lines[spells.hashes == np.uint64(spell_hash)]]
 
 
 def _strip_header(plugin, text: bytes) -> tuple[bytes, bytes]:
@@ -144,29 +170,29 @@ def _strip_header(plugin, text: bytes) -> tuple[bytes, bytes]:
     return text[:size], text[size:]
 
 
-def group_part(name: str, spec: PartSpec, method: str, options: dict, frames=()) -> PartResult:
+def group_part(name: str, part: Part, method: str, options: dict, frames=()) -> PartResult:
     """Groups one part with the worker's grouper; `frames`: (partition, start, stop) slices."""
     grouper = worker_grouper(name)
     inputs = []
-    if spec.first_header is not None:
-        inputs.append(batch.BatchText(spec.first_header[1], spec.first_header[0]))
-    for piece in spec.pieces:
+    if part.first_header is not None:
+        inputs.append(batch.BatchText(part.first_header[1], part.first_header[0]))
+    for piece in part.pieces:
         text = piece.header + _read(piece.path, piece.start, piece.end)
         inputs.append(batch.BatchText(text, piece.path, piece.lines_before))
     if frames:
-        frame = pd.concat([part.iloc[start:stop] for part, start, stop in frames])
+        frame = pd.concat([partition.iloc[start:stop] for partition, start, stop in frames])
         inputs.append(batch.BatchText(batch.frame_to_csv(frame), "dataframe",
-                                      spec.frame_rows_before))
+                                      part.frame_rows_before))
     result = grouper.group_batch(inputs, method, carry=options.get("carry"), threads=1,
                                  errors=options.get("errors", False),
                                  file_column=options.get("file_column", False),
-                                 spells_before=spec.spells_before)
+                                 spells_before=part.spells_before)
     if result.failure:
         raise VeltraError(result.failure)
     warnings = result.warnings_frame()
     about_header = warnings["Line"] <= 1
-    keep = ~about_header | warnings["File"].isin(spec.header_files)
-    if spec.index != 0:
+    keep = ~about_header | warnings["File"].isin(part.header_files)
+    if part.index != 0:
         keep &= warnings["Line"] > 0
     output_header, output = _strip_header(grouper._plugin, result.output)
     errors_header, errors = _strip_header(grouper._plugin, result.errors)
@@ -206,14 +232,12 @@ class FrameMeta:
     head_again: bool  # the first row's SpellId comes again after its run
 
 
-def frame_meta(frame: pd.DataFrame, block: int):
-    """The FrameMeta of one partition and a frame of its distinct SpellIds other than the first
-    row's (hash, block, line counted from the partition's first row as 2)."""
+def frame_meta(frame: pd.DataFrame):
+    """The FrameMeta of one partition and its Spells other than the first row's (lines counted
+    from the partition's first row as 2)."""
     length = len(frame)
     if "SpellId" not in frame.columns or length == 0:
-        empty = np.zeros(0, np.uint64)
-        return FrameMeta(length, "", min(length, 1), "", 0, False), _spell_frame(empty, empty,
-                                                                                 block)
+        return FrameMeta(length, "", min(length, 1), "", 0, False), Spells.none()
     column = frame.loc[:, ["SpellId"]].iloc[:, :1]
     ids = batch.read_text_csv(batch.frame_to_csv(column)).iloc[:, 0].reset_index(drop=True)
     first, last = ids.iloc[0], ids.iloc[-1]
@@ -224,7 +248,6 @@ def frame_meta(frame: pd.DataFrame, block: int):
     rest = rest[(rest != "") & (rest != first)]
     rest = rest[~rest.duplicated()]
     hashes = pd.util.hash_pandas_object(rest, index=False).to_numpy(np.uint64)
-    lines = rest.index.to_numpy(np.uint64) + 2
+    lines = rest.index.to_numpy(np.int64) + 2
     first_hash = int(pd.util.hash_pandas_object(pd.Series([first]), index=False).iloc[0])
-    return (FrameMeta(length, first, head, last, first_hash, head_again),
-            _spell_frame(hashes, lines, block))
+    return FrameMeta(length, first, head, last, first_hash, head_again), Spells(hashes, lines)
