@@ -1,6 +1,7 @@
-// The batch C interface (veltra/batch.h) against the command: the same output, errors and
-// warnings for text in memory as `veltra group` writes for the file; pieces cut at the scan's
-// cuts give together what the whole text gives; and the status of every misuse.
+// The batch C interface (veltra/batch.h) against the command's engine: the same output, errors
+// and warnings for text in memory as RunBatch (what `veltra group` runs) writes for the file;
+// pieces cut at the scan's cuts give together what the whole text gives; and the status of every
+// misuse. (The Python tests compare with the command itself.)
 #include "veltra/batch.h"
 
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/run.h"
 #include "support/fixtures.h"
 
 namespace veltra::tool {
@@ -51,6 +53,10 @@ struct Host {
   }
 };
 
+struct SilentListener : BatchListener {
+  void Warning(const BatchWarning&) override {}
+};
+
 struct RunResult {
   veltra_status status = VELTRA_OK;
   int exitCode = -1;
@@ -87,14 +93,20 @@ TEST(BatchExportsTest, GroupsTextAsTheCommandGroupsTheFile) {
   Host host;
   ASSERT_NE(host.plugin, nullptr);
   ASSERT_NE(host.grouper, nullptr);
+  // The command's own run: RunBatch on the file, through the same plug-in and grouper.
   const std::string work = veltra::testing::FreshWorkFolder("batch-exports-command");
   const std::string input =
       std::string(veltra::testing::SourceDir()) + "/data/demo/activity/apc-extract.csv";
-  ASSERT_EQ(veltra::testing::RunCommand(std::string(veltra::testing::ToolPath()) +
-                                        " group --method APC --data " + DemoData() + " " + input +
-                                        " -o " + work + "out.csv --errors " + work +
-                                        "errors.csv 2>/dev/null"),
-            0);
+  Plugin plugin;
+  std::string error;
+  ASSERT_TRUE(plugin.Load(PluginPath(), error)) << error;
+  BatchOptions command;
+  command.method = "APC";
+  command.inputs = {input};
+  command.output = work + "out.csv";
+  command.errors = work + "errors.csv";
+  SilentListener silent;
+  ASSERT_EQ(RunBatch(GroupingSet(plugin, host.grouper), command, silent).exitCode, 0);
   const std::string text = Extract();
   const RunResult run = Group(host, {{input.c_str(), text.data(), text.size(), 0}}, Options());
   ASSERT_EQ(run.status, VELTRA_OK);
