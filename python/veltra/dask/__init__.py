@@ -12,7 +12,7 @@ The reference folder is read here and shipped to every worker once (ReferenceDat
 plugin), where one grouper per worker process is opened: the workers need the Veltra package and
 library installed, and the input files at the same paths (a shared or copied folder), not the
 reference folder. The input must be sorted by spell (the rows of a spell adjacent), as extracts
-are; parts are cut between spells, and a spell found in two parts is refused before grouping.
+are; parts are cut between spells, and a spell found in two parts is refused.
 """
 
 from __future__ import annotations
@@ -110,12 +110,12 @@ def _prepare(inputs, method, data_dir, client, key, library, carry, blocksize, e
         raise VeltraError("veltra.dask groups CSV files (a path or a list of paths) or a "
                           f"DataFrame, not {type(inputs).__name__}")
     columns = client.submit(_tasks.output_columns, name, plan.header, method,
-                            list(carry) if carry else None, pure=False).result()
+                            list(carry) if carry else None, pure=False)
     options = {"carry": list(carry) if carry else None, "errors": errors,
                "file_column": plan.file_column}
     grouped = [delayed(_tasks.group_part, pure=False)(name, part, method, options, frames)
                for part, frames in zip(plan.parts, plan.frames)]
-    return client, grouped, columns
+    return client, grouped, columns, plan.check
 
 
 def group(ddf_or_paths, method: str, data_dir: str | os.PathLike, client=None, *,
@@ -137,8 +137,10 @@ def group(ddf_or_paths, method: str, data_dir: str | os.PathLike, client=None, *
     import dask.dataframe as dd
     from dask import delayed
 
-    client, parts, columns = _prepare(ddf_or_paths, method, data_dir, client, key, library, carry,
-                                      blocksize, False, timeout)
+    client, parts, columns, check = _prepare(ddf_or_paths, method, data_dir, client, key, library,
+                                             carry, blocksize, False, timeout)
+    check.wait()
+    columns = columns.result()
     meta = pd.DataFrame({column: pd.Series(dtype=object) for column in columns})
     output = dd.from_delayed([delayed(_tasks.part_frame)(part, columns) for part in parts],
                              meta=meta, verify_meta=False)
@@ -208,9 +210,15 @@ def group_csv(paths, method: str, data_dir: str | os.PathLike, out_dir: str | os
     """
     if _paths(paths) is None:
         raise VeltraError("group_csv groups CSV files: give a path or a list of paths")
-    client, parts, _ = _prepare(paths, method, data_dir, client, key, library, carry, blocksize,
-                                True, timeout)
+    client, parts, columns, check = _prepare(paths, method, data_dir, client, key, library, carry,
+                                             blocksize, True, timeout)
     futures = client.compute(parts)
+    try:
+        check.wait()  # while the parts are grouped
+        columns.result()  # an unknown method, said once
+    except BaseException:
+        client.cancel(futures)
+        raise
     bar = None
     if progress if progress is not None else sys.stdout.isatty():
         from distributed import progress as show_progress

@@ -6,7 +6,8 @@ block boundary stay together without any shuffle. A frame keeps its partitions, 
 first rows of a partition that continue the spell of the previous partition's last row move to
 that partition. Every part is numbered as the whole input: lines from each file's header, spells
 (for an input without a SpellId column) from the first. A SpellId found in two parts (input that
-is not sorted by spell) is refused before anything is grouped, naming both places.
+is not sorted by spell) is refused, naming both places, before any output is given (group_csv
+checks while the parts are grouped).
 """
 
 from __future__ import annotations
@@ -28,6 +29,7 @@ class Plan:
     frames: list  # for each part, the (partition, start, stop) slices it groups (frame input)
     header: bytes  # an input header for the output columns
     file_column: bool
+    check: "SpellCheck"  # under way on the workers: wait() before trusting the parts
 
 
 def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
@@ -43,20 +45,21 @@ def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
         blocks += [(index, start, end) for start, end in zip(points, points[1:])]
     scans = [client.submit(_tasks.scan_block, name, infos[index], start, end, pure=False)
              for index, start, end in blocks]
-    found = client.gather([client.submit(operator.getitem, scan, 0) for scan in scans])
+    spells = [client.submit(operator.getitem, scan, 1) for scan in scans]
     lines_before, spells_before = [], []
+
+    def where(number: int, line: int) -> tuple[str, int]:
+        info = infos[blocks[number][0]]
+        return info.path, info.header.count(b"\n") + lines_before[number] + line
+
+    check = SpellCheck(client, spells, [], where)
+    found = client.gather([client.submit(operator.getitem, scan, 0) for scan in scans])
     file_lines, rows = {}, 0
     for (index, _, _), block in zip(blocks, found):
         lines_before.append(file_lines.get(index, 0))
         spells_before.append(rows)
         file_lines[index] = file_lines.get(index, 0) + block.lines
         rows += block.rows
-
-    def where(number: int, line: int) -> tuple[str, int]:
-        info = infos[blocks[number][0]]
-        return info.path, info.header.count(b"\n") + lines_before[number] + line
-
-    check_spells(client, [client.submit(operator.getitem, scan, 1) for scan in scans], [], where)
     parts, reported = [], set()
     for number, ((index, _, _), block) in enumerate(zip(blocks, found)):
         info = infos[index]
@@ -72,7 +75,7 @@ def plan_files(client, name: str, paths: list[str], blocksize: int) -> Plan:
             first_header=(infos[0].path, infos[0].header) if index > 0 else None,
             spells_before=spells_before[number],
             header_files=frozenset([info.path]) if first_of_file else frozenset()))
-    return Plan(parts, [()] * len(parts), infos[0].header, len(paths) > 1)
+    return Plan(parts, [()] * len(parts), infos[0].header, len(paths) > 1, check)
 
 
 def plan_frame(client, frame) -> Plan:
@@ -112,8 +115,8 @@ def plan_frame(client, frame) -> Plan:
     def where(number: int, line: int) -> tuple[str, int]:
         return "dataframe", raw_before[number] + line
 
-    check_spells(client, [client.submit(operator.getitem, meta, 1) for meta in metas], extras,
-                 where)
+    check = SpellCheck(client, [client.submit(operator.getitem, meta, 1) for meta in metas],
+                       extras, where)
     parts, frames, rows = [], [], 0
     for slices in contents:
         if not slices:
@@ -128,32 +131,41 @@ def plan_frame(client, frame) -> Plan:
         frames.append([(partitions[0], 0, 0)] if partitions else [])
     from ..batch import frame_to_csv
 
-    return Plan(parts, frames, frame_to_csv(frame._meta), False)
+    return Plan(parts, frames, frame_to_csv(frame._meta), False, check)
 
 
-def check_spells(client, spells, extras, where) -> None:
-    """Refuses input in which one SpellId is in two parts, naming the first such one found.
-    `spells`: futures of each part's Spells; `extras`: (hash, part) of SpellIds that start a
-    part on its line 2 and are not among its Spells. The parts' hashes are merged in a tree on the
-    workers (8 bytes a spell at its root)."""
-    level = [client.submit(_tasks.sorted_hashes, part) for part in spells]
-    if extras:
-        hashes = np.sort(np.array([spell_hash for spell_hash, _ in extras], dtype=np.uint64))
-        level.append(client.scatter((hashes, None)))
-    while len(level) > 1:
-        level = [client.submit(_tasks.merge_hashes, *level[at:at + _FAN_IN])
-                 for at in range(0, len(level), _FAN_IN)]
-    repeated = client.submit(operator.getitem, level[0], 1).result()
-    if repeated is None:
-        return
-    found = client.gather([client.submit(_tasks.lines_of, part, repeated) for part in spells])
-    places = sorted([(number, line) for number, lines in enumerate(found) for line in lines]
-                    + [(number, 2) for spell_hash, number in extras if spell_hash == repeated])
-    first_file, first_line = where(*places[0])
-    again_file, again_line = where(*places[1])
-    earlier = f"line {first_line}" + ("" if first_file == again_file else f" of {first_file}")
-    raise VeltraError(
-        f"{again_file}: line {again_line}: the spell of this row came before, on {earlier}, "
-        "and the rows of one spell must be adjacent: sort the input by SpellId (veltra.dask "
-        "never groups one spell in two parts; veltra group --unsorted groups such a file on one "
-        "machine)")
+class SpellCheck:
+    """Whether one SpellId is in two parts, found on the workers while the caller goes on: the
+    parts' hashes are merged in a tree (8 bytes a spell at its root). `spells`: futures of each
+    part's Spells; `extras`: (hash, part) of SpellIds that start a part on its line 2 and are not
+    among its Spells; `where(part, line)`: the file and line of a part's line."""
+
+    def __init__(self, client, spells, extras, where):
+        self.client, self.spells, self.extras, self.where = client, spells, extras, where
+        level = [client.submit(_tasks.sorted_hashes, part) for part in spells]
+        if extras:
+            hashes = np.sort(np.array([spell_hash for spell_hash, _ in extras], dtype=np.uint64))
+            level.append(client.scatter((hashes, None)))
+        while len(level) > 1:
+            level = [client.submit(_tasks.merge_hashes, *level[at:at + _FAN_IN])
+                     for at in range(0, len(level), _FAN_IN)]
+        self.repeated = client.submit(operator.getitem, level[0], 1)
+
+    def wait(self) -> None:
+        """Returns when no SpellId is in two parts; else raises VeltraError naming the first."""
+        repeated = self.repeated.result()
+        if repeated is None:
+            return
+        found = self.client.gather([self.client.submit(_tasks.lines_of, part, repeated)
+                                    for part in self.spells])
+        places = sorted([(number, line) for number, lines in enumerate(found) for line in lines]
+                        + [(number, 2) for spell_hash, number in self.extras
+                           if spell_hash == repeated])
+        first_file, first_line = self.where(*places[0])
+        again_file, again_line = self.where(*places[1])
+        earlier = f"line {first_line}" + ("" if first_file == again_file else f" of {first_file}")
+        raise VeltraError(
+            f"{again_file}: line {again_line}: the spell of this row came before, on {earlier}, "
+            "and the rows of one spell must be adjacent: sort the input by SpellId (veltra.dask "
+            "never groups one spell in two parts; veltra group --unsorted groups such a file on "
+            "one machine)")
