@@ -3,10 +3,11 @@ VELTRA_BENCH_DASK_ROWS rows (default 1,000,000; the demo extract's spells over a
 python/tests/activity.py) grouped file to file by veltra.dask.group_csv on local clusters of 1, 2
 and 4 worker processes of one thread each, and by `veltra group --threads 1`, both writing the
 output and the errors file. Each figure is the best of VELTRA_BENCH_DASK_REPETITIONS runs
-(default 3), timed from the call to the files in place (planning, grouping, writing), after a run
-that registers the reference data on the cluster. Every output is checked against the command's,
-byte for byte. For scale, the machine's own: four `veltra group --threads 1` processes at once,
-each on a quarter of the file, against one of them alone.
+(default 3; the runs of the command and of the three clusters take turns), timed from the call to
+the files in place (planning, grouping, writing), after a run that registers the reference data
+on each cluster. Every output is checked against the command's, byte for byte. For scale, the
+machine's own: four `veltra group --threads 1` processes at once, each on a quarter of the file,
+against one of them alone.
 
 Writes one Markdown row per figure to VELTRA_BENCH_SUMMARY (or prints them). Run by scripts/bench:
     /usr/bin/python3 bench/dask_group_bench.py BUILD
@@ -14,6 +15,7 @@ Writes one Markdown row per figure to VELTRA_BENCH_SUMMARY (or prints them). Run
 
 from __future__ import annotations
 
+import contextlib
 import filecmp
 import os
 import subprocess
@@ -83,25 +85,33 @@ def main() -> int:
     command = [str(build / "veltra"), "group", "--method", "APC", "--data", f"{data}/",
                "--carry", "Note", "--threads", "1", "--no-progress", str(activity), "-o",
                str(expected), "--errors", str(work / "expected-errors.csv")]
-    single = min(timed(lambda: subprocess.run(command, check=True, stderr=subprocess.DEVNULL))
-                 for _ in range(repetitions))
-    rates = {}
-    for workers in (1, 2, 4):
-        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None) as cluster, Client(cluster) as client:
-            out = work / f"out-{workers}"
-            small = work / "warm-up.csv"
-            write_activity(small, 1000)
-            veltra.dask.group_csv([str(small)], "APC", data, out, client, carry=["Note"],
-                                  progress=False)
-            seconds = min(timed(lambda: veltra.dask.group_csv(
-                [str(activity)], "APC", data, out, client, carry=["Note"], progress=False))
-                for _ in range(repetitions))
-            if not filecmp.cmp(out / "output.csv", expected, shallow=False):
-                print(f"dask bench: the output of {workers} workers differs from veltra group's",
-                      file=sys.stderr)
-                return 1
-            rates[workers] = written / seconds
+    small = work / "warm-up.csv"
+    write_activity(small, 1000)
+    with contextlib.ExitStack() as stack:
+        # The three clusters live side by side (idle ones cost nothing) so that each repetition
+        # times the command and every cluster one after the other: a change in the machine's
+        # load touches them all.
+        clients = {}
+        for workers in (1, 2, 4):
+            cluster = stack.enter_context(LocalCluster(n_workers=workers, threads_per_worker=1,
+                                                       processes=True, dashboard_address=None))
+            clients[workers] = stack.enter_context(Client(cluster))
+            veltra.dask.group_csv([str(small)], "APC", data, work / "warm-up", clients[workers],
+                                  carry=["Note"], progress=False)
+        times = {name: [] for name in ("command", 1, 2, 4)}
+        for _ in range(repetitions):
+            times["command"].append(timed(lambda: subprocess.run(
+                command, check=True, stderr=subprocess.DEVNULL)))
+            for workers, client in clients.items():
+                out = work / f"out-{workers}"
+                times[workers].append(timed(lambda: veltra.dask.group_csv(
+                    [str(activity)], "APC", data, out, client, carry=["Note"], progress=False)))
+                if not filecmp.cmp(out / "output.csv", expected, shallow=False):
+                    print(f"dask bench: the output of {workers} workers differs from veltra "
+                          "group's", file=sys.stderr)
+                    return 1
+    single = min(times["command"])
+    rates = {workers: written / min(times[workers]) for workers in (1, 2, 4)}
     command_rate = written / single
     scaling = machine_scaling(command[:command.index(str(activity))], quarters(activity, work),
                               repetitions)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <unordered_set>
+#include <utility>
 
 #include "batch/layout.h"
 
@@ -34,7 +34,7 @@ void ReadHeaderInfo(CsvReader& reader, char separator, HeaderInfo& header) {
 void ScanRows(std::string_view text, const PieceSettings& settings, const HeaderInfo& header,
               CsvReader& reader, std::size_t base, uint64_t lineBase, PieceScan& scan) {
   reader.ExpectCells(header.cells.size());
-  std::unordered_set<uint64_t> seen;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // (hash, line) where each SpellId's run starts
   bool previousWhole = false;
   bool first = true;
   std::string previousId;
@@ -56,15 +56,25 @@ void ScanRows(std::string_view text, const PieceSettings& settings, const Header
       if (scan.cut < 0 && !first && previousWhole && startsSpell) {
         scan.cut = static_cast<int64_t>(previousEnd);
       }
-      if (!id.empty() && seen.insert(SpellIdHash(id)).second) {
-        scan.spellHashes.push_back(SpellIdHash(id));
-        scan.spellLines.push_back(reader.line() - lineBase);
+      if (!id.empty() && (!previousWhole || id != previousId)) {
+        runs.emplace_back(SpellIdHash(id), reader.line() - lineBase);
       }
     }
     previousWhole = whole;
     previousId.assign(id);
     previousEnd = end;
     first = false;
+  }
+  // Each SpellId once, at its first row, in the order of those rows.
+  std::sort(runs.begin(), runs.end());
+  runs.erase(std::unique(runs.begin(), runs.end(),
+                         [](const auto& a, const auto& b) { return a.first == b.first; }),
+             runs.end());
+  std::sort(runs.begin(), runs.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& [hash, line] : runs) {
+    scan.spellHashes.push_back(hash);
+    scan.spellLines.push_back(line);
   }
 }
 
