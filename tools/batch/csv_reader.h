@@ -42,6 +42,9 @@ class CsvReader {
   // was left open before it; 0 (the default) never does.
   void ExpectCells(std::size_t count) { expectedCells_ = count; }
 
+  // Counts `count` more lines as read, for text cut from a longer file after its header.
+  void SkipLineNumbers(uint64_t count) { nextLine_ += count; }
+
   // Reads the next row into `cells`. kMalformed: the row is not valid (problem() says why); its
   // cells are what could be read, and reading goes on with the next row. kEnd: no more rows.
   Status Next(CsvRow& cells);

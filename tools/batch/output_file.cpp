@@ -70,4 +70,9 @@ bool OutputFile::Commit(std::string& error) {
   return true;
 }
 
+void OutputFile::Adopt(std::FILE* stream) {
+  file_ = stream;
+  standard_ = true;
+}
+
 }  // namespace veltra::tool

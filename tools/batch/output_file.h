@@ -18,6 +18,8 @@ class OutputFile {
 
   // Creates the temporary file; on failure `error` names the file and why.
   bool Open(const std::string& path, std::string& error);
+  // Writes to a stream the caller opened and keeps, as to standard output: never closed here.
+  void Adopt(std::FILE* stream);
   bool is_open() const { return file_ != nullptr; }
 
   // Appends `text`; false (and every later write false) when the write failed.

@@ -25,12 +25,14 @@ struct InputFile {
   std::string name;
   std::FILE* file = nullptr;
   bool standard = false;
+  bool borrowed = false;  // a stream of the caller's: never closed here
   uint64_t size = 0;  // 0 when unknown (a pipe)
+  uint64_t linesBefore = 0;
   std::unique_ptr<CsvReader> reader;
   CsvRow header;
 
   ~InputFile() {
-    if (file != nullptr && !standard) std::fclose(file);
+    if (file != nullptr && !standard && !borrowed) std::fclose(file);
   }
 };
 
@@ -72,6 +74,17 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Opens every input and reads its header; false with `failure` saying why.
 bool OpenInputs(const BatchOptions& options, Inputs& inputs, std::string& failure) {
+  for (const BatchStream& stream : options.inputStreams) {
+    auto input = std::make_unique<InputFile>();
+    input->name = stream.name;
+    input->file = stream.file;
+    input->borrowed = true;
+    input->size = stream.size;
+    input->linesBefore = stream.linesBefore;
+    input->reader = std::make_unique<CsvReader>(input->file, options.limits);
+    inputs.push_back(std::move(input));
+  }
+  if (!inputs.empty()) return true;
   std::vector<std::string> names = options.inputs;
   if (names.empty()) names.push_back("-");
   for (const std::string& name : names) {
@@ -115,6 +128,7 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
       return false;
     }
     reader.ExpectCells(input->header.size());
+    reader.SkipLineNumbers(input->linesBefore);
     const CsvRow& first = inputs.front()->header;
     if (input->header == first) continue;
     std::size_t column = 0;
@@ -271,8 +285,16 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
 
   OutputFile output;
   OutputFile errors;
-  if (!output.Open(options.output, outcome.failure)) return outcome;
-  if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) return outcome;
+  if (options.outputStream != nullptr) {
+    output.Adopt(options.outputStream);
+  } else if (!output.Open(options.output, outcome.failure)) {
+    return outcome;
+  }
+  if (options.errorsStream != nullptr) {
+    errors.Adopt(options.errorsStream);
+  } else if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) {
+    return outcome;
+  }
   OutputFile traces;
   if (!options.explain.empty()) {
     if (!set.CanExplain()) {
@@ -283,7 +305,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   }
   std::vector<std::string> fileNames;
   for (const auto& input : inputs) fileNames.push_back(ShownName(*input));
-  const bool several = inputs.size() > 1;
+  const bool several = inputs.size() > 1 || options.fileColumn;
   {
     std::string text;
     CsvRowWriter row(text);
@@ -320,7 +342,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
         traced.insert(traced.end(), result.traced.begin(), result.traced.end());
       });
   const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
-                                    kChunkRows};
+                                    kChunkRows, options.spellsBefore};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
   auto note = [&](const BatchNote& spellNote) {
     listener.Warning({fileNames[spellNote.file], spellNote.line, spellNote.lastLine,
