@@ -4,6 +4,8 @@
 #pragma once
 
 #include <rapidjson/allocators.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/writer.h>
 
 #include <string_view>
@@ -12,8 +14,52 @@
 
 namespace veltra {
 
-using JsonWriter = rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                     rapidjson::MemoryPoolAllocator<>>;
+// RapidJSON's compact writer, which also notes a text that is not UTF-8 (bytes from a request
+// that RapidJSON's reader let through, such as an escaped lone low surrogate): such a document is
+// not JSON text, and the caller writes another in its place.
+class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                            rapidjson::MemoryPoolAllocator<>> {
+ public:
+  using Base = rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                 rapidjson::MemoryPoolAllocator<>>;
+  using Base::Base;
+
+  bool String(const char* text, rapidjson::SizeType length, bool copy = false) {
+    Note(text, length);
+    return Base::String(text, length, copy);
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool copy = false) {
+    Note(text, length);
+    return Base::Key(text, length, copy);
+  }
+  // A text written so far was not UTF-8.
+  bool wroteInvalidText() const { return invalidText_; }
+
+ private:
+  void Note(const char* text, rapidjson::SizeType length) {
+    if (!invalidText_ && !IsAscii(text, length)) invalidText_ = !IsUtf8(text, length);
+  }
+  static bool IsAscii(const char* text, rapidjson::SizeType length) {
+    for (rapidjson::SizeType i = 0; i < length; ++i) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+  }
+  // By RapidJSON's own rule, the one its reader checks requests with.
+  static bool IsUtf8(const char* text, rapidjson::SizeType length) {
+    struct Discard {
+      void Put(char) {}
+    } sink;
+    rapidjson::MemoryStream bytes(text, length);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);
+    while (in.Tell() < length) {
+      if (!rapidjson::UTF8<>::Validate(in, sink)) return false;
+    }
+    return true;
+  }
+
+  bool invalidText_ = false;
+};
 
 // A writer whose nesting stack lives in a buffer of its own (spilling to the heap only for
 // documents nested deeper than the buffer holds).

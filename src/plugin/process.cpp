@@ -28,26 +28,30 @@ class RequestDocument {
   Document document_;
 };
 
-void WriteEmptyReply(ReplyBuffer& buffer) {
-  ScratchJsonWriter scratch(buffer);
+}  // namespace
+
+void Grouper::WriteMalformedReply(ReplyBuffer& out) {
+  ScratchJsonWriter scratch(out);
   ReplyWriter& writer = scratch.writer();
   writer.StartObject();
   writer.EndObject();
-  buffer.Finish();
+  out.Finish();
 }
 
-}  // namespace
-
+// Requests are JSON texts in UTF-8: one that holds bytes that are not UTF-8 is malformed, as one
+// whose escapes name a lone high surrogate is; a reply that would carry text that is not UTF-8
+// (an escaped lone low surrogate, which the reader lets through) is the malformed-request reply
+// too, so that no reply ever holds text a JSON reader rejects.
 void Grouper::Process(const char* request, ReplyBuffer& out) const {
-  if (request == nullptr) return WriteEmptyReply(out);
+  if (request == nullptr) return WriteMalformedReply(out);
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
-  document.Parse<rapidjson::kParseIterativeFlag>(request);
+  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(request);
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {
-    return WriteEmptyReply(out);
+    return WriteMalformedReply(out);
   }
 
   const IModeProcessor* mode = nullptr;
@@ -67,6 +71,10 @@ void Grouper::Process(const char* request, ReplyBuffer& out) const {
   ScratchJsonWriter scratch(out);
   WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
   out.Finish();
+  if (scratch.writer().wroteInvalidText()) {
+    out.Restart();
+    WriteMalformedReply(out);
+  }
 }
 
 }  // namespace veltra

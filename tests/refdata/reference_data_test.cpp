@@ -279,8 +279,9 @@ TEST(ReferenceDataLoad, EveryLoaderRunsAndEachFailureIsNamed) {
   EXPECT_FALSE(data.Load(withoutLists, "", &failure));
   EXPECT_EQ(failure, "the reference data key is empty");
   EXPECT_FALSE(data.Load(withoutLists, kDefaultReferenceDataKey, &failure));
-  EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " + withoutLists +
-                         "Trimpoint.csv.enc");
+  EXPECT_EQ(failure, "in " + withoutLists +
+                         ": cannot open Lists.csv.enc: No such file or directory; cannot open "
+                         "Trimpoint.csv.enc: No such file or directory");
   EXPECT_TRUE(data.ruleSets.empty()) << "a failed load changes no table";
 }
 
