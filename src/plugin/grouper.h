@@ -57,6 +57,13 @@ struct OpenReport {
   bool fileUnreadable = false;
 
   bool ready() const { return loaded && methods.empty(); }
+  // For a message about failed methods: "; files not read to their end: ..." with the
+  // warnings, which often explain the failure; empty without warnings.
+  std::string WarningsNote() const {
+    std::string note;
+    for (const std::string& warning : warnings) note += (note.empty() ? "" : "; ") + warning;
+    return note.empty() ? note : "; files not read to their end: " + note;
+  }
 };
 
 class Grouper {

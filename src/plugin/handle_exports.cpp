@@ -71,7 +71,7 @@ OpenProblem Explain(const std::string& folder, std::string_view key, const OpenR
         report.fileUnreadable ? VELTRA_ERROR_FILE : VELTRA_ERROR_REFERENCE_DATA;
     return {status, report.loadFailureDetail};
   }
-  return {VELTRA_ERROR_METHOD, MethodFailures(report)};
+  return {VELTRA_ERROR_METHOD, MethodFailures(report) + report.WarningsNote()};
 }
 
 // What the options refuse in a set that opened: files that differ from SHA256SUMS, files that

@@ -31,7 +31,7 @@ std::string MethodFailure(const OpenReport& report) {
   const OpenReport::MethodProblem& first = report.methods.front();
   std::string text = "method " + first.method + " could not be initialised";
   if (!first.problem.empty()) text += ": " + first.problem;
-  return text;
+  return text + report.WarningsNote();
 }
 
 }  // namespace

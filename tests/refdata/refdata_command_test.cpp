@@ -114,7 +114,7 @@ TEST(RefdataCommand, TheEnvironmentKeyIsUsedAndNeverShown) {
   EXPECT_NE(output.find("ValidationLists.csv.enc does not decipher to CSV text with this key"),
             std::string::npos)
       << output;
-  EXPECT_TRUE(fs::is_empty(work + "default")) << "nothing is written";
+  EXPECT_FALSE(fs::exists(work + "default")) << "nothing is written";
 
   ReferenceData data;
   EXPECT_TRUE(data.Load(work + "enc/", kAuthorKey));

@@ -159,7 +159,11 @@ bool OutputFile::Write(std::string_view text) {
 
 std::string OutputFile::FailureText() const {
   if (!failed_) return {};
-  return "writing " + shown_ + " failed: " + std::strerror(failedErrno_);
+  return "writing " + shown_ + " failed: " + FailureReason();
+}
+
+std::string OutputFile::FailureReason() const {
+  return failed_ ? std::strerror(failedErrno_) : std::string();
 }
 
 bool OutputFile::Finish(std::string& error) {

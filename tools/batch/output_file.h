@@ -44,6 +44,8 @@ class OutputFile {
   // Why the first failed write failed, naming the file ("writing out.csv failed: No space left
   // on device"); empty while nothing failed.
   std::string FailureText() const;
+  // The system's reason for that failure ("No space left on device").
+  std::string FailureReason() const;
 
   // Flushes, syncs and closes the temporary (nothing is renamed yet); false with `error`.
   bool Finish(std::string& error);

@@ -179,7 +179,8 @@ class BatchWriter {
 
   std::string FailureText() const {
     const OutputFile& file = output_.failed() ? output_ : *errors_;
-    return file.FailureText() + " after " + std::to_string(rowsWritten_) + " rows of output" +
+    return "writing " + file.name() + " failed after " + std::to_string(rowsWritten_) +
+           " rows of output: " + file.FailureReason() +
            (file.direct() ? "" : "; " + file.name() + " is left as it was");
   }
 

@@ -12,14 +12,17 @@
 namespace veltra::tool {
 namespace {
 
-// The variable's text, wiped in place and removed from the environment; none when unset.
+// The variable's text; the variable is removed from the environment and its whole "NAME=text"
+// wiped where the system keeps it (which /proc/PID/environ shows). None when unset.
 std::optional<SecretBytes> TakeVariable(std::string_view name) {
   const std::string variable(name);
   char* value = getenv(variable.c_str());
   if (value == nullptr) return std::nullopt;
   SecretBytes text{std::string_view(value)};
-  WipeBytes(value, std::strlen(value));
+  char* entry = value - variable.size() - 1;  // getenv points into "NAME=text"
+  const std::size_t length = variable.size() + 1 + std::strlen(value);
   unsetenv(variable.c_str());
+  WipeBytes(entry, length);
   return text;
 }
 

@@ -197,6 +197,15 @@ int RunRefdata(Direction direction, const RefdataOptions& options, CommandContex
     return 1;
   }
   std::error_code status;
+  // A folder made for the outputs goes again when nothing is written into it.
+  struct MadeFolder {
+    fs::path path;
+    ~MadeFolder() {
+      std::error_code ignored;
+      if (!path.empty() && fs::is_empty(path, ignored)) fs::remove(path, ignored);
+    }
+  } made;
+  if (!fs::exists(options.target, status)) made.path = options.target;
   fs::create_directories(options.target, status);
   if (status) {
     std::cerr << said << "cannot create the folder " << options.target << ": " << status.message()
