@@ -4,13 +4,12 @@
 #pragma once
 
 #include <rapidjson/allocators.h>
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/writer.h>
 
 #include <string_view>
 
 #include "plugin/reply_buffer.h"
+#include "plugin/utf8_text.h"
 
 namespace veltra {
 
@@ -37,25 +36,7 @@ class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapi
 
  private:
   void Note(const char* text, rapidjson::SizeType length) {
-    if (!invalidText_ && !IsAscii(text, length)) invalidText_ = !IsUtf8(text, length);
-  }
-  static bool IsAscii(const char* text, rapidjson::SizeType length) {
-    for (rapidjson::SizeType i = 0; i < length; ++i) {
-      if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-  }
-  // By RapidJSON's own rule, the one its reader checks requests with.
-  static bool IsUtf8(const char* text, rapidjson::SizeType length) {
-    struct Discard {
-      void Put(char) {}
-    } sink;
-    rapidjson::MemoryStream bytes(text, length);
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);
-    while (in.Tell() < length) {
-      if (!rapidjson::UTF8<>::Validate(in, sink)) return false;
-    }
-    return true;
+    if (!invalidText_) invalidText_ = !IsUtf8Text(text, length);
   }
 
   bool invalidText_ = false;

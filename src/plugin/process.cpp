@@ -1,8 +1,11 @@
 #include <rapidjson/document.h>
 
+#include <cstring>
+
 #include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
+#include "plugin/utf8_text.h"
 
 namespace veltra {
 namespace {
@@ -41,13 +44,17 @@ void Grouper::WriteMalformedReply(ReplyBuffer& out) {
 // Requests are JSON texts in UTF-8: one that holds bytes that are not UTF-8 is malformed, as one
 // whose escapes name a lone high surrogate is; a reply that would carry text that is not UTF-8
 // (an escaped lone low surrogate, which the reader lets through) is the malformed-request reply
-// too, so that no reply ever holds text a JSON reader rejects.
+// too, so that no reply ever holds text a JSON reader rejects. (The text is checked before it is
+// parsed, by RapidJSON's rule: its reader's own check reads past the end of a text that ends
+// inside a sequence.)
 void Grouper::Process(const char* request, ReplyBuffer& out) const {
-  if (request == nullptr) return WriteMalformedReply(out);
+  if (request == nullptr || !IsUtf8Text(request, std::strlen(request))) {
+    return WriteMalformedReply(out);
+  }
 
   RequestDocument parsed;
   RequestDocument::Document& document = parsed.document();
-  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(request);
+  document.Parse<rapidjson::kParseIterativeFlag>(request);
   GroupingRequest groupingRequest;
   SpellRecord spell;
   if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {

@@ -216,6 +216,7 @@ ReadEnd EncryptedCsvReader::Finish() {
   end.endsWithLineFeed = lastTextEndedLine_;
   end.lastTextLine = lastTextLine_;
   end.bytes = totalRead_;
+  end.enciphered = decipher_;
   end.controlBytes = controlBytes_;
   end.firstControlLine = firstControlLine_;
   end.readError = readError_;

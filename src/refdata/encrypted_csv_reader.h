@@ -56,6 +56,7 @@ struct ReadEnd {
   bool endsWithLineFeed = true;   // the last row that holds text ended with a line feed
   uint64_t lastTextLine = 0;      // the line on which that last row starts
   uint64_t bytes = 0;             // the length of the file (or of the bytes in memory)
+  bool enciphered = true;         // false for deciphered text read from memory
   uint64_t controlBytes = 0;      // control bytes in the rows read (not NUL, white space)
   uint64_t firstControlLine = 0;
   bool readError = false;  // the system reported an error while reading

@@ -99,7 +99,7 @@ void AddReadWarnings(std::string_view file, const ReadEnd& end, std::vector<std:
                   ": the text does not end with a line feed: the file may be cut short (its last "
                   "row was loaded as it stands)");
   }
-  if (end.bytes % BlowfishCipher::kBlockSize != 0) {
+  if (end.enciphered && end.bytes % BlowfishCipher::kBlockSize != 0) {
     out.push_back(name + " is " + std::to_string(end.bytes) +
                   " bytes long, not a whole number of 8-byte blocks: it may be cut short, and "
                   "its last block deciphers to nothing defined");
