@@ -195,7 +195,9 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
   cells.reserve(expectedCells_);
   RowState state;
   state.line = rowLine_;
+  bool ascii = true;  // every line of the row: then every cell is UTF-8 as it stands
   for (;;) {
+    ascii = ascii && IsAscii(line);
     state.bytes += line.size() + 1;
     if (cut || state.bytes > limits_.maxRowBytes) {
       problem_ =
@@ -233,7 +235,7 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
   }
   problem_ = std::move(state.problem);
   if (!problem_.empty()) return Status::kMalformed;
-  return CellsInEncoding(cells) ? Status::kRow : Status::kMalformed;
+  return ascii || CellsInEncoding(cells) ? Status::kRow : Status::kMalformed;
 }
 
 bool CsvReader::CellsInEncoding(CsvRow& cells) {

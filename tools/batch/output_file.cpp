@@ -99,7 +99,8 @@ void OutputFile::Discard() {
   temporary_.clear();
 }
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
+bool OutputFile::Open(const std::string& path, std::string& error, bool sync) {
+  sync_ = sync;
   if (path.empty() || path == "-") {
     file_ = stdout;
     standard_ = true;
@@ -173,7 +174,7 @@ bool OutputFile::Finish(std::string& error) {
     failed_ = true;
     failedErrno_ = errno;
   }
-  if (!failed_ && !direct_ && fsync(fileno(file_)) != 0) {
+  if (!failed_ && !direct_ && sync_ && fsync(fileno(file_)) != 0) {
     failed_ = true;
     failedErrno_ = errno;
   }

@@ -1,10 +1,11 @@
 // The files the commands write, each written whole or not at all: standard output for "-" or an
 // empty path, else a temporary file in the same folder as the named one, renamed over it by
-// Commit once the whole output is written, flushed and synced. (A named file that is not a
-// regular file, such as /dev/null or a pipe, is written directly: it cannot be replaced.) Until
-// then the named file (an earlier output) is left exactly as it was; a run that fails, or stops
-// before Commit, removes its temporary. A named file that is a symbolic link is written through it:
-// its target is replaced. The temporary's name is hidden and says what it is ("." NAME
+// Commit once the whole output is written and flushed (and, when asked, synced to the disk). (A
+// named file that is not a regular file, such as /dev/null or a pipe, is written directly: it
+// cannot be replaced.) Until then the named file (an earlier output) is left exactly as it was; a
+// run that fails, or stops before Commit, removes its temporary. A named file that is a symbolic
+// link is written through it: its target is replaced. The temporary's name is hidden and says what
+// it is ("." NAME
 // ".veltra-partial-" six characters), so one left behind by kill -9 is never taken for an output.
 //
 // With InstallTemporaryCleanup, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary still
@@ -29,8 +30,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file; on failure `error` names the file and why.
-  bool Open(const std::string& path, std::string& error);
+  // Creates the temporary file; on failure `error` names the file and why. With `sync`, Commit
+  // also waits until the disk holds the file, so that it survives a power cut too (which costs
+  // about a tenth of a second for 25 MB).
+  bool Open(const std::string& path, std::string& error, bool sync = false);
   bool is_open() const { return file_ != nullptr; }
   bool standard() const { return standard_; }
   // Written directly (standard output, a device, a pipe), not through a temporary.
@@ -47,7 +50,7 @@ class OutputFile {
   // The system's reason for that failure ("No space left on device").
   std::string FailureReason() const;
 
-  // Flushes, syncs and closes the temporary (nothing is renamed yet); false with `error`.
+  // Flushes (and syncs) and closes the temporary; nothing is renamed yet. False with `error`.
   bool Finish(std::string& error);
   // Finish, then puts the file in place; false with `error` when that failed.
   bool Commit(std::string& error);
@@ -61,6 +64,7 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   bool standard_ = false;
   bool direct_ = false;
+  bool sync_ = false;
   bool finished_ = false;
   bool failed_ = false;
   int failedErrno_ = 0;

@@ -25,7 +25,9 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-bool AllAscii(std::string_view text) {
+}  // namespace
+
+bool IsAscii(std::string_view text) {
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
@@ -38,8 +40,6 @@ bool AllAscii(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
 std::optional<TextEncoding> EncodingNamed(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -49,7 +49,7 @@ std::optional<TextEncoding> EncodingNamed(std::string_view name) {
 }
 
 std::size_t FirstInvalidUtf8(std::string_view text) {
-  if (AllAscii(text)) return std::string_view::npos;
+  if (IsAscii(text)) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
@@ -82,7 +82,7 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
 }
 
 void Windows1252ToUtf8(std::string& text) {
-  if (AllAscii(text)) return;
+  if (IsAscii(text)) return;
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   for (char c : text) {

@@ -15,6 +15,9 @@ enum class TextEncoding { kUtf8, kWindows1252 };
 // The encoding a name stands for ("utf-8", "windows-1252", "cp1252", any letter case), or none.
 std::optional<TextEncoding> EncodingNamed(std::string_view name);
 
+// Whether every byte of `text` is ASCII (eight bytes at a time).
+bool IsAscii(std::string_view text);
+
 // The offset of the first byte of `text` that does not belong to a well-formed UTF-8 sequence
 // (overlong forms, surrogates and code points above U+10FFFF are not well-formed), or npos.
 std::size_t FirstInvalidUtf8(std::string_view text);

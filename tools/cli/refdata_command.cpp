@@ -1,11 +1,11 @@
 // refdata: enciphers a folder of the seven plain reference tables (X.csv) into the files the
 // plug-in reads (X.csv.enc), with SHA256SUMS beside them, and deciphers them back, with the key
 // of the command (see KeySetting). Nothing is written until every input has been found and every
-// output is known to be writable without clobbering; the outputs are written as temporaries and
-// put in place together only when all of them are written, so a failure, an interruption or a
-// full disk leaves the target folder as it was. Input that is not what the direction expects
-// (enciphered text given to encrypt, a key that does not decipher given to decrypt) is refused
-// with exit code 2 and nothing written.
+// output is known to be writable without clobbering; the outputs are written as temporaries,
+// synced to the disk, and put in place together only when all of them are written, so a
+// failure, an interruption or a full disk leaves the target folder as it was. Input that is not
+// what the direction expects (enciphered text given to encrypt, a key that does not decipher
+// given to decrypt) is refused with exit code 2 and nothing written.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -221,7 +221,7 @@ int RunRefdata(Direction direction, const RefdataOptions& options, CommandContex
       return failed;
     }
     files.push_back(std::make_unique<OutputFile>());
-    if (!files.back()->Open(outputs[i].string(), error) || !files.back()->Write(bytes)) {
+    if (!files.back()->Open(outputs[i].string(), error, true) || !files.back()->Write(bytes)) {
       std::cerr << said << (error.empty() ? files.back()->FailureText() : error)
                 << "; nothing is written\n";
       return 1;
@@ -232,7 +232,7 @@ int RunRefdata(Direction direction, const RefdataOptions& options, CommandContex
   }
   if (direction == Direction::kEncipher) {
     files.push_back(std::make_unique<OutputFile>());
-    if (!files.back()->Open(checksums.string(), error) || !files.back()->Write(sums)) {
+    if (!files.back()->Open(checksums.string(), error, true) || !files.back()->Write(sums)) {
       std::cerr << said << (error.empty() ? files.back()->FailureText() : error)
                 << "; nothing is written\n";
       return 1;
