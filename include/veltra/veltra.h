@@ -87,15 +87,15 @@ typedef struct veltra_open_options {
    * dumps while it works, and keeps no copy after it. */
   const char* key;
   size_t key_len;
-  /* Since 1.4. Non-zero: a reference set whose files were not all read to their end (any
+  /* Non-zero: a reference set whose files were not all read to their end (any
    * warning of veltra_warnings) is not opened: VELTRA_ERROR_INCOMPLETE, the first warnings in
    * the message. */
   int32_t refuse_warnings;
-  /* Since 1.4. Non-zero: the folder must hold SHA256SUMS (as `sha256sum -c` reads it) listing
+  /* Non-zero: the folder must hold SHA256SUMS (as `sha256sum -c` reads it) listing
    * each of the seven files, and every file it lists must have its SHA-256 there; the files are
    * hashed as they are loaded. Else VELTRA_ERROR_CHECKSUM, naming each file that differs. */
   int32_t require_checksums;
-  /* Since 1.4. The longest request veltra_process groups, in bytes; 0: 256 MiB. */
+  /* The longest request veltra_process groups, in bytes; 0: 256 MiB. */
   uint64_t max_request_bytes;
 } veltra_open_options;
 
@@ -119,7 +119,8 @@ VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder, const veltra_op
  * reply "{}" as any malformed request does (so does text that is not UTF-8). Returns the size the
  * reply needs (see Buffers), or -VELTRA_ERROR_HANDLE, -VELTRA_ERROR_ARGUMENT (a null request with
  * a non-zero length), -VELTRA_ERROR_TOO_LARGE (`len` over the grouper's request limit) or
- * -VELTRA_ERROR_MEMORY. Memory: about 10 bytes per request byte while the request is grouped. */
+ * -VELTRA_ERROR_MEMORY. Memory while it groups: about 5 bytes per request byte for long texts, up
+ * to about 40 for requests made of many short codes. */
 VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
 
