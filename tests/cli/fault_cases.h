@@ -22,13 +22,13 @@ struct FaultCase {
   const char* check = "";  // shell that must succeed afterwards (when files change)
   const char* neverSaid = "";
   // Interruptions: the command runs while `fifo` is fed with the file `feed`; once `wait` holds,
-  // `during` runs (with {pid}), then `signal` is sent (0: the fifo is closed).
+  // `during` runs (with {pid}) until it succeeds, then `signal` is sent (0: the fifo is closed).
   Wait wait = Wait::kNothing;
   int signal = 0;
   const char* feed = "";
   const char* fifo = "in.fifo";
   const char* during = "";
-  const char* leftover = "";  // a pattern for names a row may leave behind
+  bool temporariesLeft = false;  // temporaries of earlier files may stay (kill -9)
   bool root = false;          // needs its own tmpfs: skipped unless root
   const char* teardown = "";
 };
@@ -78,8 +78,7 @@ inline const std::vector<FaultCase>& FaultCases() {
       {"2: kill -9 leaves temporaries that no one takes for an output",
        VELTRA_BIG "mkfifo in.fifo; echo earlier > out.csv; echo earlier > err.csv",
        "{veltra} group --method APC --data {data} in.fifo -o out.csv --errors err.csv",
-       128 + SIGKILL, {}, true, "", "", Wait::kTemporary, SIGKILL, "big.csv", "in.fifo", "",
-       R"(\.(out|err)\.csv\.veltra-partial-......)"},
+       128 + SIGKILL, {}, true, "", "", Wait::kTemporary, SIGKILL, "big.csv", "in.fifo", "", true},
       {"2: an empty input keeps the earlier output", ": > empty.csv; echo earlier > out.csv",
        "{veltra} group --method NRD --data {data} empty.csv -o out.csv", 1,
        {"empty.csv is empty"}},
@@ -103,14 +102,13 @@ inline const std::vector<FaultCase>& FaultCases() {
        "mkdir src; cp {plain}/*.csv src/; rm src/Code.csv; mkfifo src/Code.csv; "
        "{veltra} refdata encrypt {plain} dst > /dev/null",
        "{veltra} refdata encrypt --force src dst", 128 + SIGKILL, {}, true, "", "",
-       Wait::kTemporary, SIGKILL, "", "src/Code.csv", "",
-       R"(\.[A-Za-z]+\.csv\.enc\.veltra-partial-......)"},
+       Wait::kTemporary, SIGKILL, "", "src/Code.csv", "", true},
       {"2: refdata encrypt on a full disk leaves the folder as it was",
        "mkdir small; mount -t tmpfs -o size=80k tmpfs small; "
        "{veltra} refdata encrypt {plain} small/dst > /dev/null",
        "{veltra} refdata encrypt --force {plain} small/dst", 1,
        {"No space left on device", "small/dst/", "nothing is written"}, true, "", "",
-       Wait::kNothing, 0, "", "in.fifo", "", "", true, "umount small"},
+       Wait::kNothing, 0, "", "in.fifo", "", false, true, "umount small"},
       // 3: a full disk stops the run at once, names the file, prints no summary.
       {"3: a full disk fails the run and names the output",
        VELTRA_BIG "mkdir small; mount -t tmpfs -o size=256k tmpfs small; "
@@ -118,7 +116,7 @@ inline const std::vector<FaultCase>& FaultCases() {
        "{veltra} group --method APC --data {data} big.csv -o small/out.csv", 1,
        {"writing small/out.csv failed after ", " rows of output: No space left on device",
         "small/out.csv is left as it was"},
-       true, "", "rows read:", Wait::kNothing, 0, "", "in.fifo", "", "", true, "umount small"},
+       true, "", "rows read:", Wait::kNothing, 0, "", "in.fifo", "", false, true, "umount small"},
       // 4: input that is not a CSV extract is refused before any output is opened.
       {"4: binary bytes are not a CSV extract", "head -c 4096 {veltra} > binary.csv",
        "{veltra} group --method NRD --data {data} binary.csv -o out.csv", 2,

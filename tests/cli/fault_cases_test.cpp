@@ -19,8 +19,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,6 +91,21 @@ bool HasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
+// A name such as ".out.csv.veltra-partial-Ab3xYz" beside an out.csv that was there before.
+bool IsTemporaryOfAnEarlierFile(const std::string& path,
+                                const std::map<std::string, std::string>& before) {
+  const fs::path added(path);
+  const std::string name = added.filename().string();
+  constexpr std::string_view kMarker = ".veltra-partial-";
+  const std::size_t marker = name.rfind(kMarker);
+  if (name.front() != '.' || marker == std::string::npos ||
+      name.size() != marker + kMarker.size() + 6) {
+    return false;
+  }
+  const fs::path final = added.parent_path() / name.substr(1, marker - 1);
+  return before.count(final.string()) > 0;
+}
+
 struct Ran {
   int exitCode = -1;
   std::string said;
@@ -144,7 +159,14 @@ Ran RunInterrupted(const FaultCase& test, const std::string& folder, const std::
   if (*test.during) {
     std::string during = test.during;
     Replace(during, "{pid}", std::to_string(pid));
-    EXPECT_EQ(RunCommand("cd " + Quote(folder) + " && " + during), 0) << during;
+    // Tried again until it holds (a shell opens a fifo given as standard input before the
+    // command starts), for at most the time the command has to reach the point.
+    bool held = false;
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+      held = RunCommand("cd " + Quote(folder) + " && " + during + " 2>/dev/null") == 0;
+      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(held) << during;
     before = Snapshot(folder);
   }
   if (!feeder.joinable()) feeder = std::thread(feed);
@@ -208,10 +230,9 @@ TEST_P(FaultCasesTest, LoseNothingAndSayWhichFile) {
     auto now = after.find(path);
     EXPECT_TRUE(now != after.end() && now->second == bytes) << path << " changed";
   }
-  const std::regex leftover(*test.leftover ? test.leftover : "$^");
   for (const auto& [path, bytes] : after) {
     if (before.count(path) > 0) continue;
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), leftover))
+    EXPECT_TRUE(test.temporariesLeft && IsTemporaryOfAnEarlierFile(path, before))
         << path << " was added";
   }
 }
