@@ -1,10 +1,10 @@
 // Fuzzes the seven loaders on deciphered text: one table is the input, the tables it refers to
 // and those that refer to it are the demo reference data's (deciphered once at start; of the
-// lists, one row of each), the rest are empty, and the seven are loaded from their texts by the loaders and reading rules of a
-// Prepare, with the notes on where reading stopped. The first input byte chooses the table; the
-// rest is its text. Loading may fail or raise a load error; it must never crash or read outside
-// its buffers. (The cipher and the chunked reading of enciphered files have a target of their
-// own, reader_fuzz.)
+// lists, one row of each), the rest are empty, and the seven are loaded from their texts by the
+// loaders and reading rules of a Prepare, with the notes on where reading stopped. The first input
+// byte chooses the table; the rest is its text. Loading may fail or raise a load error; it must
+// never crash or read outside its buffers. (The cipher and the chunked reading of enciphered files
+// have a target of their own, reader_fuzz.)
 //
 // The enciphered demo folder comes from VELTRA_FUZZ_DATA (with its trailing separator).
 #include <array>
@@ -67,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // In loading order: ValidationLists, Lists, RuleDefs, TriggerAndRulesToHrg, Combination,
   // Code, Trimpoint. Rule definitions name lists; triggers and combinations name rule sets.
   static constexpr bool kRelated[7][7] = {
-      {1, 0, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0}, {0, 1, 1, 1, 1, 0, 0},
-      {0, 1, 1, 1, 0, 0, 0}, {0, 1, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0},
-      {0, 0, 0, 0, 0, 0, 1}};
+      {1, 0, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0}, {0, 1, 1, 1, 1, 0, 0}, {0, 1, 1, 1, 0, 0, 0},
+      {0, 1, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 1}};
   const std::size_t which = data[0] % veltra::kReferenceFiles.size();
   std::array<std::string_view, veltra::kReferenceFiles.size()> texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {

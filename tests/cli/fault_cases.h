@@ -13,13 +13,13 @@ namespace veltra::tool {
 enum class Wait { kNothing, kTemporary, kFifoOpen };
 
 struct FaultCase {
-  const char* name;     // the point of the issue it covers, and the fault
-  const char* setup;    // shell, in the case's folder
-  const char* command;  // shell, in the case's folder; its output is what it "said"
-  int exitCode;         // 128 + the signal for a command the signal ended
+  const char* name;               // the point of the issue it covers, and the fault
+  const char* setup;              // shell, in the case's folder
+  const char* command;            // shell, in the case's folder; its output is what it "said"
+  int exitCode;                   // 128 + the signal for a command the signal ended
   std::vector<std::string> said;  // each found in what the command printed
-  bool unchanged = true;  // every file of the setup stays as it was, and no file is added
-  const char* check = "";  // shell that must succeed afterwards (when files change)
+  bool unchanged = true;          // every file of the setup stays as it was, and no file is added
+  const char* check = "";         // shell that must succeed afterwards (when files change)
   const char* neverSaid = "";
   // Interruptions: the command runs while `fifo` is fed with the file `feed`; once `wait` holds,
   // `during` runs (with {pid}) until it succeeds, then `signal` is sent (0: the fifo is closed).
@@ -29,7 +29,7 @@ struct FaultCase {
   const char* fifo = "in.fifo";
   const char* during = "";
   bool temporariesLeft = false;  // temporaries of earlier files may stay (kill -9)
-  bool root = false;          // needs its own tmpfs: skipped unless root
+  bool root = false;             // needs its own tmpfs: skipped unless root
   const char* teardown = "";
 };
 

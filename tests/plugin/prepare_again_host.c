@@ -14,7 +14,8 @@ enum { kRequests = 3, kReplySize = 1 << 16 };
 static const char* const kRequestTexts[kRequests] = {
     "{\"Group\":\"APC\",\"Spell\":{\"Id\":\"S1\",\"Episodes\":[{\"Id\":\"1\",\"Diagnosis\":"
     "[\"A011\"],\"Procedure\":[\"P100\"]}]}}",
-    "{\"Group\":\"NRD\",\"Spell\":{\"Id\":\"S2\",\"Episodes\":[{\"Id\":\"1\",\"RenalMod\":\"HD\"}]}}",
+    "{\"Group\":\"NRD\",\"Spell\":{\"Id\":\"S2\",\"Episodes\":[{\"Id\":\"1\",\"RenalMod\":\"HD\"}]}"
+    "}",
     "{\"Group\":\"ACC\",\"Spell\":{\"Id\":\"S3\",\"Episodes\":[{\"Id\":\"1\"}]}}"};
 
 static char replies[kRequests][kReplySize];
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   ExpectRefusedPrepare(argv[1], "the good folder with a wrong key");
   ExpectRefusedPrepare(NULL, "a null folder");
   ExpectRefusedRequest();
-  if (failures == 0) printf("prepare_again_host: %d failing folders, all replies unchanged\n",
-                            argc - 2);
+  if (failures == 0)
+    printf("prepare_again_host: %d failing folders, all replies unchanged\n", argc - 2);
   return failures == 0 ? 0 : 1;
 }

@@ -202,7 +202,6 @@ TEST_F(EncryptedCsvReaderTest, ArbitraryBytesAndWrongKeysNeverReadPastTheData) {
   }
 }
 
-
 // Where reading stopped, as Finish tells it: the reader reads rows of two fields here, as a
 // loader of ValidationLists does, and stops at the first row of another count.
 TEST_F(EncryptedCsvReaderTest, FinishSaysWhereReadingStopped) {

@@ -18,8 +18,9 @@ const std::string kOnes(64, '1');
 TEST(FolderChecksums, LinesInTheFormsSha256sumWrites) {
   std::vector<ChecksumEntry> entries;
   std::string error;
-  ASSERT_TRUE(ParseChecksums(ChecksumLine(kZeros, "Lists.csv.enc") + kOnes + " *Code.csv.enc\r\n\n" +
-                                 std::string(64, 'A') + "  With blank.csv.enc",
+  ASSERT_TRUE(ParseChecksums(ChecksumLine(kZeros, "Lists.csv.enc") + kOnes +
+                                 " *Code.csv.enc\r\n\n" + std::string(64, 'A') +
+                                 "  With blank.csv.enc",
                              entries, error))
       << error;
   ASSERT_EQ(entries.size(), 3u);
@@ -38,7 +39,8 @@ TEST(FolderChecksums, LinesThatAreNotThatFormAreNamed) {
       {"abc  Lists.csv.enc\n", "line 1 is not in the form sha256sum writes"},
       {kZeros + " Lists.csv.enc\n", "line 1 is not in the form"},
       {std::string(63, '0') + "g  Lists.csv.enc\n", "line 1 is not in the form"},
-      {"\n" + kZeros + "  ../Lists.csv.enc\n", "line 2 names ../Lists.csv.enc, which is not a file"},
+      {"\n" + kZeros + "  ../Lists.csv.enc\n",
+       "line 2 names ../Lists.csv.enc, which is not a file"},
       {kZeros + "  a\n" + kOnes + "  a\n", "line 2 names a a second time"},
   };
   for (const auto& test : cases) {

@@ -391,16 +391,15 @@ TEST(ReferenceDataLoad, WrongKeysAndArbitraryBytesNeverCrash) {
   }
 }
 
-
 TEST(ReferenceDataLoad, TextsLoadAsTheirEncipheredFilesDo) {
   namespace fs = std::filesystem;
   std::array<std::string, kReferenceFiles.size()> plain;
   std::array<std::string_view, kReferenceFiles.size()> texts;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const std::string file(kReferenceFiles[i]);
-    std::ifstream in(testing::PlainFixtureFolder("group-all") + "/" +
-                         file.substr(0, file.size() - 4),
-                     std::ios::binary);
+    std::ifstream in(
+        testing::PlainFixtureFolder("group-all") + "/" + file.substr(0, file.size() - 4),
+        std::ios::binary);
     plain[i].assign(std::istreambuf_iterator<char>(in), {});
     texts[i] = plain[i];
   }
@@ -409,8 +408,8 @@ TEST(ReferenceDataLoad, TextsLoadAsTheirEncipheredFilesDo) {
   ASSERT_TRUE(fromTexts.LoadTexts(texts, nullptr, &textNotes));
   ReferenceData fromFiles;
   LoadNotes fileNotes;
-  ASSERT_TRUE(fromFiles.Load(testing::EncipheredFixture("group-all"),
-                             kDefaultReferenceDataKey, nullptr, &fileNotes));
+  ASSERT_TRUE(fromFiles.Load(testing::EncipheredFixture("group-all"), kDefaultReferenceDataKey,
+                             nullptr, &fileNotes));
   EXPECT_EQ(fromTexts.lists.size(), fromFiles.lists.size());
   EXPECT_EQ(fromTexts.ruleSets.size(), fromFiles.ruleSets.size());
   EXPECT_EQ(fromTexts.triggers.size(), fromFiles.triggers.size());
@@ -425,15 +424,19 @@ TEST(ReferenceDataLoad, FilesNotReadToTheirEndAreNamedWithTheirLineAndStillLoad)
     Edit edit;
     const char* warning;
   } cases[] = {
-      {"stop-blank", {"Lists.csv", "\nICD,Z99,1\n", true},
+      {"stop-blank",
+       {"Lists.csv", "\nICD,Z99,1\n", true},
        "Lists.csv.enc line 670: reading stopped before the end of the text: the row there has 1 "
        "field where 3 are expected, and the rows after it are not loaded"},
-      {"stop-columns", {"Code.csv", "HRG6,40,UZ99Z,Late,extra\n", true},
+      {"stop-columns",
+       {"Code.csv", "HRG6,40,UZ99Z,Late,extra\n", true},
        "Code.csv.enc line 240: reading stopped before the end of the text: the row there has 5 "
        "fields where 4 are expected; the file may be cut short"},
-      {"no-line-feed", {"ValidationLists.csv", "Late,X99", true},
+      {"no-line-feed",
+       {"ValidationLists.csv", "Late,X99", true},
        "ValidationLists.csv.enc line 1348: the text does not end with a line feed"},
-      {"control", {"Trimpoint.csv", "XX99\x01A,Label,,1,1,1\n", true},
+      {"control",
+       {"Trimpoint.csv", "XX99\x01A,Label,,1,1,1\n", true},
        "Trimpoint.csv.enc line 87: a control byte in the text"},
   };
   for (const auto& test : cases) {

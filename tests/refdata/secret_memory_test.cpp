@@ -81,9 +81,8 @@ TEST_F(KeyFileTest, TheKeyIsTheFileWithoutOneLineEnd) {
     std::string bytes;
     std::string key;
   } cases[] = {
-      {"plain", "plain"},       {"with line feed\n", "with line feed"},
-      {"crlf\r\n", "crlf"},     {"two\n\n", "two\n"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"plain", "plain"},   {"with line feed\n", "with line feed"},           {"crlf\r\n", "crlf"},
+      {"two\n\n", "two\n"}, {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& test : cases) {
     SecretBytes key;

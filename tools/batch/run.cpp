@@ -134,7 +134,8 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
     }
     outcome.separators.push_back(reader.separator());
     if (reader.Next(input->header) == CsvReader::Status::kEnd) {
-      outcome.failure = ShownName(*input) + " is empty: a header row is needed";
+      outcome.failure =
+          ShownName(*input) + " is empty: a header row is needed";
       return false;
     }
     if (!reader.problem().empty()) {
@@ -302,8 +303,7 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
 
 }  // namespace
 
-BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options,
-                      BatchListener& listener) {
+BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener) {
   BatchOutcome outcome;
   MethodSchema schema;
   if (!ReadMethodSchema(set.Schema(), options.method, schema, outcome.failure)) return outcome;
@@ -356,8 +356,8 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options,
                                     kChunkRows};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
   auto note = [&](const BatchNote& spellNote) {
-    listener.Warning(
-        {fileNames[spellNote.file], spellNote.line, spellNote.lastLine, spellNote.text});
+    listener.Warning({fileNames[spellNote.file], spellNote.line, spellNote.lastLine,
+                      spellNote.text});
   };
   bool fed = true;
   if (options.unsorted) {
@@ -400,7 +400,10 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options,
   }
   std::vector<OutputFile*> files{&output};
   if (errors.is_open()) files.push_back(&errors);
-  if (!CommitTogether(files, outcome.failure)) return outcome;
+  if (!CommitTogether(files, outcome.failure)) {
+    outcome.failure += "; nothing is written";
+    return outcome;
+  }
   outcome.exitCode = outcome.rowsRejected > 0 ? 1 : 0;
   return outcome;
 }
