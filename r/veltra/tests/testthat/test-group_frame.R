@@ -35,6 +35,11 @@ test_that("numbers, factors, logicals and NA are sent as the text of the file", 
   flags <- data.frame(SpellId = c("A", "B"), Id = "1", Age = c(40, NA), Note = c(TRUE, NA))
   out <- suppressWarnings(group_frame(g, flags, "APC", carry = "Note"))
   expect_identical(out$Note, c("TRUE", ""))
+  accented <- data.frame(SpellId = "A", Id = "1", Note = iconv("caf\u00e9", "UTF-8", "latin1"))
+  expect_identical(Encoding(accented$Note), "latin1")
+  out <- suppressWarnings(group_frame(g, accented, "APC", carry = "Note"))
+  expect_identical(out$Note, "caf\u00e9")
+  expect_identical(Encoding(out$Note), "UTF-8")
 })
 
 test_that("a data.table comes back as a data.table", {
