@@ -19,12 +19,6 @@ namespace {
 
 const char* Variable(std::string_view name) { return std::getenv(std::string(name).c_str()); }
 
-std::string Octal(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "%04o", mode & 07777);
-  return text;
-}
-
 #if defined(_WIN32)
 using Descriptor = int;
 Descriptor OpenForReading(const std::string& path) {
@@ -35,6 +29,12 @@ long ReadSome(Descriptor file, char* data, std::size_t size) {
 }
 void CloseFile(Descriptor file) { _close(file); }
 #else
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%04o", mode & 07777);
+  return text;
+}
+
 using Descriptor = int;
 Descriptor OpenForReading(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
