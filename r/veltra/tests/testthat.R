@@ -1,0 +1,4 @@
+library(testthat)
+library(veltra)
+
+test_check("veltra")
