@@ -80,8 +80,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veltra.invalid/")
-  # What the toolchain of Debian 12 links against.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+  # What the toolchain of Debian 12 links against, and the HTTP library of `veltra serve`.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcpp-httplib0.11")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Groups hospital activity records into Healthcare Resource Groups.\n"
     "The plug-in library with its handle interface, the C headers, a CMake package,\n"
