@@ -56,12 +56,14 @@ void Prepare(benchmark::State& state) {
 
 void PrepareFloor(benchmark::State& state) {
   const std::string data = veltra::bench::ScaleDataFolder();
-  const std::string key = veltra::ReferenceDataKeyFromEnvironment();
+  veltra::SecretBytes key;
+  std::string keyError;
+  veltra::ReferenceDataKeyFromEnvironment(key, keyError);
   for (auto _ : state) {
     std::size_t fieldBytes = 0;
     for (const TableFile& table : kTables) {
       veltra::EncryptedCsvReader reader;
-      if (!reader.Open(data + table.name + ".enc", key, table.dialect)) {
+      if (!reader.Open(data + table.name + ".enc", key.view(), table.dialect)) {
         state.SkipWithError("a reference file cannot be opened");
         return;
       }

@@ -1,6 +1,7 @@
 # Installation and packages. `cmake --install build --prefix P` puts the plug-in library, its two
 # headers, a CMake package (find_package(Veltra) gives the target Veltra::plugin), veltra.pc, the
-# veltra command, LICENSE, CHANGELOG.md and docs/protocol.md under P. `cpack` in a Linux build
+# veltra command, the batch library with veltra/batch.h, the Python package (in
+# lib/python3/dist-packages), LICENSE, CHANGELOG.md and docs/protocol.md under P. `cpack` in a Linux build
 # folder makes veltra_<version>_amd64.deb of the same files under /usr; in the Windows build
 # folder it makes veltra-<version>-windows-x86_64.zip with the DLL, veltra_1718.def and the
 # import library veltra_1718.lib that MSVC links, the Windows host, the headers and LICENSE.
@@ -49,6 +50,23 @@ else()
   configure_file(${CMAKE_SOURCE_DIR}/cmake/veltra.pc.in ${CMAKE_BINARY_DIR}/veltra.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/veltra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+  if(TARGET veltra_batch_shared)
+    # The batch library beside the plug-in, its header, and the Python package where Debian's
+    # python3 finds it (under the prefix: lib/python3/dist-packages), told where the libraries are.
+    install(TARGETS veltra_batch_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${CMAKE_SOURCE_DIR}/include/veltra/batch.h
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltra)
+    set(VELTRA_PYTHON_DIR lib/python3/dist-packages)
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/veltra DESTINATION ${VELTRA_PYTHON_DIR}
+            FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+    file(RELATIVE_PATH VELTRA_LIBRARY_FROM_PACKAGE /root/${VELTRA_PYTHON_DIR}/veltra
+         /root/${CMAKE_INSTALL_LIBDIR})
+    file(WRITE ${CMAKE_BINARY_DIR}/python/_installed.py
+         "\"\"\"Written at installation: the library folder, from this package's folder.\"\"\"\n\n"
+         "LIBRARY_FROM_PACKAGE = \"${VELTRA_LIBRARY_FROM_PACKAGE}\"\n")
+    install(FILES ${CMAKE_BINARY_DIR}/python/_installed.py DESTINATION ${VELTRA_PYTHON_DIR}/veltra)
+  endif()
+
   if(TARGET veltra)
     install(TARGETS veltra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Installed, the command finds the plug-in in the library folder beside its own.
@@ -83,9 +101,12 @@ else()
   # What the toolchain of Debian 12 links against, and the HTTP library of `veltra serve`.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcpp-httplib0.11")
+  # The Python package needs these; the library and the command do not.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Groups hospital activity records into Healthcare Resource Groups.\n"
     "The plug-in library with its handle interface, the C headers, a CMake package,\n"
-    "veltra.pc and the veltra command.")
+    "veltra.pc, the veltra command, the batch library and the Python package\n"
+    "(Grouper, pandas frames, Dask clusters).")
 endif()
 include(CPack)

@@ -1,12 +1,12 @@
-// Fuzzes the enciphered reader and all seven loaders: one reference file of a complete folder (the
-// demo reference data) is replaced by the input, with or without a valid cipher layer, and the
-// whole folder is loaded. The first input byte chooses the file (low bits) and whether the rest is
-// enciphered with the default key first (high bit). Loading may fail or raise a load error; it
-// must never crash or read outside its buffers.
+// Fuzzes the seven loaders on deciphered text: one table is the input, the tables it refers to
+// and those that refer to it are the demo reference data's (deciphered once at start; of the
+// lists, one row of each), the rest are empty, and the seven are loaded from their texts by the
+// loaders and reading rules of a Prepare, with the notes on where reading stopped. The first input
+// byte chooses the table; the rest is its text. Loading may fail or raise a load error; it must
+// never crash or read outside its buffers. (The cipher and the chunked reading of enciphered files
+// have a target of their own, reader_fuzz.)
 //
 // The enciphered demo folder comes from VELTRA_FUZZ_DATA (with its trailing separator).
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -22,21 +22,17 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kFiles = {
-    veltra::kValidationListsFile, veltra::kListsFile, veltra::kRuleDefsFile, veltra::kTriggersFile,
-    veltra::kCombinationFile,     veltra::kCodeFile,  veltra::kTrimpointFile};
+std::array<std::string, veltra::kReferenceFiles.size()> plainTables;
+std::string listNames;  // the first row of each list of the demo Lists table
 
-std::string folder;
-std::array<std::string, kFiles.size()> originals;
-
-std::string ReadFile(const std::string& path) {
+std::string Deciphered(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
+  veltra::BlowfishCipher cipher;
+  cipher.SetKey(veltra::kDefaultReferenceDataKey);
+  cipher.DecryptBlocks(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+  return bytes;
 }
 
 }  // namespace
@@ -47,34 +43,44 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "refdata_fuzz: set VELTRA_FUZZ_DATA to an enciphered reference folder\n");
     std::abort();
   }
-  char pattern[] = "/tmp/veltra-refdata-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  folder = std::string(pattern) + "/";
-  for (std::size_t i = 0; i < kFiles.size(); ++i) {
-    originals[i] = ReadFile(std::string(source) + std::string(kFiles[i]));
-    WriteFile(folder + std::string(kFiles[i]), originals[i]);
+  for (std::size_t i = 0; i < plainTables.size(); ++i) {
+    plainTables[i] = Deciphered(std::string(source) + std::string(veltra::kReferenceFiles[i]));
   }
+  // As the tables others refer to, the lists need only their names: one row of each.
+  std::string names;
+  std::string lists;
+  std::size_t start = 0;
+  for (std::size_t end; (end = plainTables[1].find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string row = plainTables[1].substr(start, end - start + 1);
+    const std::string name = "\n" + row.substr(0, row.find(',')) + "\n";
+    if (names.find(name) != std::string::npos) continue;
+    names += name;
+    lists += row;
+  }
+  listNames = std::move(lists);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::size_t which = (data[0] & 0x7f) % kFiles.size();
-  std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] & 0x80) {
-    bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-    veltra::BlowfishCipher cipher;
-    cipher.SetKey(veltra::kDefaultReferenceDataKey);
-    cipher.EncryptBlocks(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+  // In loading order: ValidationLists, Lists, RuleDefs, TriggerAndRulesToHrg, Combination,
+  // Code, Trimpoint. Rule definitions name lists; triggers and combinations name rule sets.
+  static constexpr bool kRelated[7][7] = {
+      {1, 0, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0}, {0, 1, 1, 1, 1, 0, 0}, {0, 1, 1, 1, 0, 0, 0},
+      {0, 1, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 1}};
+  const std::size_t which = data[0] % veltra::kReferenceFiles.size();
+  std::array<std::string_view, veltra::kReferenceFiles.size()> texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (kRelated[which][i]) texts[i] = i == 1 ? std::string_view(listNames) : plainTables[i];
   }
-  const std::string path = folder + std::string(kFiles[which]);
-  WriteFile(path, bytes);
+  texts[which] = std::string_view(reinterpret_cast<const char*>(data + 1), size - 1);
   veltra::ReferenceData referenceData;
+  veltra::LoadNotes notes;
   try {
-    referenceData.Load(folder, veltra::kDefaultReferenceDataKey);
+    referenceData.LoadTexts(texts, nullptr, &notes);
   } catch (const veltra::ReferenceDataError&) {
     // A dangling list or rule set name: an expected outcome.
   }
-  WriteFile(path, originals[which]);
   return 0;
 }

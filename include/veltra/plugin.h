@@ -80,18 +80,29 @@ VELTRA_EXPORT int32_t CS_VersionMnr(void);
 VELTRA_EXPORT const char* CS_ProtocolFormat(void);
 VELTRA_EXPORT const char* CS_Description(void);
 VELTRA_EXPORT int32_t CS_GetSchema(char* buffer, uint64_t capacity);
+/* Loads the reference files of `dataFolder` (the folder text followed directly by each file name,
+ * so end it with its separator) and puts the set in force when every file loaded and every method
+ * initialised. A CS_Prepare that fails returns false and leaves the set in force answering as
+ * before; only until a CS_Prepare has succeeded is a set whose tables loaded but some of whose
+ * methods did not put in force (its other methods group). A null folder is refused. */
 VELTRA_EXPORT bool CS_Prepare(const char* dataFolder);
+/* Groups one NUL-terminated request document. A request longer than 256 MiB, one that is not
+ * UTF-8, and one whose reply would be longer than the result can tell get the reply "{}" (the
+ * first and the last with CS_LastError saying why). */
 VELTRA_EXPORT int32_t CS_Process(uint32_t reserved, const char* request, char* reply,
                                  uint64_t replyCapacity);
 
-/* Why the last CS_Prepare of the process failed, as one line of text; empty after a success or
- * before any CS_Prepare. The text is the calling thread's own copy: it stays valid, unchanged,
- * until the same thread calls CS_LastError again or ends, whatever other threads do meanwhile.
- * It never contains the key. */
+/* Why the calling thread's last CS_Process was refused for its size, when it was; else why the
+ * last CS_Prepare of the process failed, as one line of text naming the file and the system's
+ * reason (a load error's own text comes last); empty after a success or before any CS_Prepare.
+ * The text is the calling thread's own copy: it stays valid, unchanged, until the same thread
+ * calls CS_LastError again or ends, whatever other threads do meanwhile. It never contains the
+ * key. */
 VELTRA_EXPORT const char* CS_LastError(void);
 
 /* Sets the key that deciphers the reference files, for every later CS_Prepare. It wins over the
- * environment variable VELTRA_REFERENCE_DATA_KEY; without either, the shipped default is used.
+ * environment (the key file VELTRA_REFERENCE_DATA_KEY_FILE names, else the variable
+ * VELTRA_REFERENCE_DATA_KEY); without any of them, the shipped default is used.
  * The key is copied; a length of 0 (or a null key) sets an empty key, which CS_Prepare refuses. */
 VELTRA_EXPORT void CS_SetReferenceDataKey(const char* key, size_t length);
 

@@ -58,7 +58,14 @@ typedef enum veltra_status {
   /* The tables loaded but a grouping method could not be initialised from them. */
   VELTRA_ERROR_METHOD = 8,
   /* Not enough memory. */
-  VELTRA_ERROR_MEMORY = 9
+  VELTRA_ERROR_MEMORY = 9,
+  /* SHA256SUMS, required by the options, is missing, does not list a reference file, or a file
+   * differs from its SHA-256 there. */
+  VELTRA_ERROR_CHECKSUM = 10,
+  /* A reference file was not read to its end (see veltra_warnings) and the options refuse that. */
+  VELTRA_ERROR_INCOMPLETE = 11,
+  /* The request is longer than the grouper's limit (veltra_open_options.max_request_bytes). */
+  VELTRA_ERROR_TOO_LARGE = 12
 } veltra_status;
 
 /* Why veltra_open failed. Owned by the caller; the library only writes it. */
@@ -74,19 +81,32 @@ typedef struct veltra_error {
 typedef struct veltra_open_options {
   size_t size;
   /* The key that deciphers the reference files, key_len bytes of any value. Null: the key
-   * setting of the process (the environment variable VELTRA_REFERENCE_DATA_KEY, else the shipped
-   * key), read at this call. The library copies what it needs and keeps no copy after it. */
+   * setting of the process (the key file that the environment variable
+   * VELTRA_REFERENCE_DATA_KEY_FILE names, else the variable VELTRA_REFERENCE_DATA_KEY, else the
+   * shipped key), read at this call. The library copies what it needs, keeps it out of core
+   * dumps while it works, and keeps no copy after it. */
   const char* key;
   size_t key_len;
+  /* Non-zero: a reference set whose files were not all read to their end (any
+   * warning of veltra_warnings) is not opened: VELTRA_ERROR_INCOMPLETE, the first warnings in
+   * the message. */
+  int32_t refuse_warnings;
+  /* Non-zero: the folder must hold SHA256SUMS (as `sha256sum -c` reads it) listing
+   * each of the seven files, and every file it lists must have its SHA-256 there; the files are
+   * hashed as they are loaded. Else VELTRA_ERROR_CHECKSUM, naming each file that differs. */
+  int32_t require_checksums;
+  /* The longest request veltra_process groups, in bytes; 0: 256 MiB. */
+  uint64_t max_request_bytes;
 } veltra_open_options;
 
 #define VELTRA_OPEN_OPTIONS_INIT \
-  { sizeof(veltra_open_options), NULL, 0 }
+  { sizeof(veltra_open_options), NULL, 0, 0, 0, 0 }
 
 /* Opens the reference set in `folder` (the seven *.csv.enc files; a missing trailing separator is
  * added) with the key of `key_len` bytes, or the key setting when `key` is null. Returns the
  * grouper, or null when anything failed: then `err` (when not null) holds the reason. Succeeds
- * only when all seven files loaded and all seven grouping methods initialised. */
+ * only when all seven files loaded and all seven grouping methods initialised. Files that were
+ * not read to their end do not stop it (veltra_warnings tells them) unless the options say so. */
 VELTRA_EXPORT veltra_grouper* veltra_open(const char* folder, const char* key, size_t key_len,
                                           veltra_error* err);
 
@@ -96,9 +116,11 @@ VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder, const veltra_op
 
 /* Groups one request document of `len` bytes (it need not end with a NUL; a NUL byte ends it
  * early, as it ends a C string). A null request with `len` 0 is the empty text, which gets the
- * reply "{}" as any malformed request does. Returns the size the reply needs (see Buffers), or
- * -VELTRA_ERROR_HANDLE, -VELTRA_ERROR_ARGUMENT (a null request with a non-zero length) or
- * -VELTRA_ERROR_MEMORY. */
+ * reply "{}" as any malformed request does (so does text that is not UTF-8). Returns the size the
+ * reply needs (see Buffers), or -VELTRA_ERROR_HANDLE, -VELTRA_ERROR_ARGUMENT (a null request with
+ * a non-zero length), -VELTRA_ERROR_TOO_LARGE (`len` over the grouper's request limit) or
+ * -VELTRA_ERROR_MEMORY. Memory while it groups: about 5 bytes per request byte for long texts, up
+ * to about 40 for requests made of many short codes. */
 VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
 
@@ -122,6 +144,15 @@ VELTRA_EXPORT int64_t veltra_schema(const veltra_grouper* g, char* buffer, size_
  * one object per file in loading order, each count named as a person reads it. Result as
  * veltra_process. */
 VELTRA_EXPORT int64_t veltra_table_counts(const veltra_grouper* g, char* buffer, size_t capacity);
+
+/* Writes where the reference files were not read to their end, one text per finding, each
+ * naming the file and the line:
+ *   {"Warnings":["Lists.csv.enc line 1203: reading stopped before the end of the text: ..."]}
+ * ("Warnings":[] when every file was read whole). Reading stops at the first row of another field
+ * count (a blank line, a row with a column too many, a row cut short); the findings are that,
+ * text that does not end with a line feed, a file that is not a whole number of 8-byte blocks,
+ * and control bytes in the rows. Result as veltra_process. */
+VELTRA_EXPORT int64_t veltra_warnings(const veltra_grouper* g, char* buffer, size_t capacity);
 
 /* Ends a grouper and frees its tables. Null is accepted and does nothing (VELTRA_OK); a grouper
  * already closed, or a pointer never returned by veltra_open, gives VELTRA_ERROR_HANDLE. The
@@ -152,6 +183,7 @@ typedef int64_t (*veltra_explain_fn)(const veltra_grouper* g, const char* reques
                                      size_t trace_capacity, size_t max_events, int64_t* trace_size);
 typedef int64_t (*veltra_schema_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef int64_t (*veltra_table_counts_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
+typedef int64_t (*veltra_warnings_fn)(const veltra_grouper* g, char* buffer, size_t capacity);
 typedef veltra_status (*veltra_close_fn)(veltra_grouper* g);
 typedef size_t (*veltra_open_groupers_fn)(void);
 typedef const char* (*veltra_version_fn)(void);

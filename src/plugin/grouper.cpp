@@ -7,12 +7,17 @@
 namespace veltra {
 
 std::shared_ptr<const Grouper> Grouper::Open(const std::string& folder, std::string_view key,
-                                             OpenReport& report) {
+                                             OpenReport& report, const GrouperOptions& options) {
   report = OpenReport();
   auto grouper = std::make_shared<Grouper>();
+  grouper->maxRequestBytes_ = options.maxRequestBytes;
+  LoadNotes notes;
+  notes.computeDigests = options.computeDigests;
   try {
     std::string failure;
-    if (!grouper->referenceData_.Load(folder, key, &failure)) {
+    const bool loaded = grouper->referenceData_.Load(folder, key, &failure, &notes);
+    report.fileUnreadable = notes.fileUnreadable;
+    if (!loaded) {
       report.loadFailure = failure.empty() ? "the reference data could not be loaded" : failure;
       report.loadFailureDetail = report.loadFailure;
       return nullptr;
@@ -24,8 +29,12 @@ std::shared_ptr<const Grouper> Grouper::Open(const std::string& folder, std::str
     return nullptr;
   }
   report.loaded = true;
+  report.warnings = notes.warnings;
+  report.digests = notes.digests;
+  grouper->warnings_ = std::move(notes.warnings);
   grouper->RegisterModes();
   grouper->InitialiseModes(report);
+  grouper->ready_ = report.ready();
   return grouper;
 }
 
@@ -45,6 +54,18 @@ void Grouper::InitialiseModes(OpenReport& report) {
 void Grouper::Schema(ReplyBuffer& out) const {
   ScratchJsonWriter scratch(out);
   WriteSchema(scratch.writer(), modes_);
+  out.Finish();
+}
+
+void Grouper::Warnings(ReplyBuffer& out) const {
+  ScratchJsonWriter scratch(out);
+  JsonWriter& writer = scratch.writer();
+  writer.StartObject();
+  WriteKey(writer, "Warnings");
+  writer.StartArray();
+  for (const std::string& warning : warnings_) WriteText(writer, warning);
+  writer.EndArray();
+  writer.EndObject();
   out.Finish();
 }
 

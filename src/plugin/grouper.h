@@ -9,7 +9,9 @@
 // with "Internal grouping processor error"). Which methods failed is in its OpenReport.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,15 @@
 namespace veltra {
 
 class TraceRecorder;
+
+// The largest request a Grouper groups unless told otherwise: 256 MiB.
+inline constexpr uint64_t kDefaultMaxRequestBytes = uint64_t{256} << 20;
+
+// How to open a reference set.
+struct GrouperOptions {
+  bool computeDigests = false;  // the SHA-256 of each file as read, into OpenReport::digests
+  uint64_t maxRequestBytes = kDefaultMaxRequestBytes;  // what maxRequestBytes() answers
+};
 
 // What opening a reference set found.
 struct OpenReport {
@@ -40,8 +51,21 @@ struct OpenReport {
   std::string loadFailureDetail;
   // Methods whose Initialise returned false, in initialisation order ("ACC" first).
   std::vector<MethodProblem> methods;
+  // Where files were not read to their end (see LoadNotes); the set loads all the same.
+  std::vector<std::string> warnings;
+  // With GrouperOptions::computeDigests, the SHA-256 of each file as read (kReferenceFiles order).
+  std::array<std::string, kReferenceFiles.size()> digests;
+  // The tables did not load because a file could not be opened.
+  bool fileUnreadable = false;
 
   bool ready() const { return loaded && methods.empty(); }
+  // For a message about failed methods: "; files not read to their end: ..." with the
+  // warnings, which often explain the failure; empty without warnings.
+  std::string WarningsNote() const {
+    std::string note;
+    for (const std::string& warning : warnings) note += (note.empty() ? "" : "; ") + warning;
+    return note.empty() ? note : "; files not read to their end: " + note;
+  }
 };
 
 class Grouper {
@@ -57,7 +81,11 @@ class Grouper {
   // Null when the tables did not load; `report` says why, or which methods failed. The key is
   // used only to decipher and is not kept.
   static std::shared_ptr<const Grouper> Open(const std::string& folder, std::string_view key,
-                                             OpenReport& report);
+                                             OpenReport& report,
+                                             const GrouperOptions& options = {});
+
+  // Writes the malformed-request reply, "{}", into `out`, finished.
+  static void WriteMalformedReply(ReplyBuffer& out);
 
   // Groups one request document, a NUL-terminated text (null is the empty text), and writes the
   // reply into `out`, finished.
@@ -71,8 +99,16 @@ class Grouper {
   // Writes the entry counts of the seven tables into `out`, finished.
   void TableCounts(ReplyBuffer& out) const;
 
+  // Writes the warnings of the load as one JSON document, {"Warnings":["...",...]}, finished.
+  void Warnings(ReplyBuffer& out) const;
+
   const ModeRegistry& modes() const { return modes_; }
   const ReferenceData& referenceData() const { return referenceData_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // Every method initialised (a Grouper of no tables is not ready).
+  bool ready() const { return ready_; }
+  // Requests longer than this are not grouped (the callers refuse them).
+  uint64_t maxRequestBytes() const { return maxRequestBytes_; }
 
  private:
   // Process, writing the events of the grouping into `trace` when it is not null.
@@ -84,6 +120,9 @@ class Grouper {
   ReferenceData referenceData_;
   ModeRegistry modes_;
   MethodSet methods_ = CreateMethods();
+  std::vector<std::string> warnings_;
+  bool ready_ = false;
+  uint64_t maxRequestBytes_ = kDefaultMaxRequestBytes;
 };
 
 }  // namespace veltra

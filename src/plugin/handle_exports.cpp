@@ -9,6 +9,7 @@
 #include "plugin/handle_table.h"
 #include "plugin/open_checks.h"
 #include "refdata/reference_data_key.h"
+#include "refdata/secret_memory.h"
 #include "veltra/veltra.h"
 
 #ifndef VELTRA_VERSION
@@ -66,12 +67,27 @@ std::string MethodFailures(const OpenReport& report) {
 OpenProblem Explain(const std::string& folder, std::string_view key, const OpenReport& report) {
   if (OpenProblem problem = CheckDeciphersToText(folder, key)) return problem;
   if (!report.loaded) {
-    const veltra_status status = report.loadFailure.starts_with("cannot open ")
-                                     ? VELTRA_ERROR_FILE
-                                     : VELTRA_ERROR_REFERENCE_DATA;
+    const veltra_status status =
+        report.fileUnreadable ? VELTRA_ERROR_FILE : VELTRA_ERROR_REFERENCE_DATA;
     return {status, report.loadFailureDetail};
   }
-  return {VELTRA_ERROR_METHOD, MethodFailures(report)};
+  return {VELTRA_ERROR_METHOD, MethodFailures(report) + report.WarningsNote()};
+}
+
+// What the options refuse in a set that opened: files that differ from SHA256SUMS, files that
+// were not read to their end.
+OpenProblem CheckWhole(const std::string& folder, const veltra_open_options& options,
+                       const OpenReport& report) {
+  if (options.require_checksums != 0) {
+    if (OpenProblem problem = CheckChecksums(folder, report.digests)) return problem;
+  }
+  if (options.refuse_warnings != 0 && !report.warnings.empty()) {
+    std::string text = "in " + folder + ": ";
+    for (std::size_t i = 0; i < report.warnings.size(); ++i)
+      text += (i ? "; " : "") + report.warnings[i];
+    return {VELTRA_ERROR_INCOMPLETE, text};
+  }
+  return {};
 }
 
 veltra_grouper* Open(const char* folderText, const veltra_open_options& options,
@@ -80,8 +96,13 @@ veltra_grouper* Open(const char* folderText, const veltra_open_options& options,
     Report(err, VELTRA_ERROR_ARGUMENT, "no reference folder was given");
     return nullptr;
   }
-  const std::string key = options.key != nullptr ? std::string(options.key, options.key_len)
-                                                 : ReferenceDataKeyFromEnvironment();
+  SecretBytes key;
+  if (options.key != nullptr) {
+    key.Assign(std::string_view(options.key, options.key_len));
+  } else if (std::string why; !ReferenceDataKeyFromEnvironment(key, why)) {
+    Report(err, VELTRA_ERROR_KEY, why);
+    return nullptr;
+  }
   if (key.empty()) {
     Report(err, VELTRA_ERROR_KEY, "the reference data key is empty");
     return nullptr;
@@ -92,8 +113,12 @@ veltra_grouper* Open(const char* folderText, const veltra_open_options& options,
   OpenReport report;
   std::shared_ptr<const Grouper> grouper;
   if (!problem) {
-    grouper = Grouper::Open(folder, key, report);
-    if (!report.ready()) problem = Explain(folder, key, report);
+    GrouperOptions grouperOptions;
+    grouperOptions.computeDigests = options.require_checksums != 0;
+    if (options.max_request_bytes != 0) grouperOptions.maxRequestBytes = options.max_request_bytes;
+    grouper = Grouper::Open(folder, key.view(), report, grouperOptions);
+    problem =
+        report.ready() ? CheckWhole(folder, options, report) : Explain(folder, key.view(), report);
   }
   if (problem) {
     Report(err, problem.status, problem.message);
@@ -133,6 +158,17 @@ int64_t WriteDocument(const veltra_grouper* g, char* buffer, std::size_t capacit
   return static_cast<int64_t>(out.SizeNeeded());
 }
 
+// Why a request to `g` is not grouped at all, as minus a status: a null request with a length, or
+// one longer than the grouper takes; 0 when it is grouped. An unknown `g` is left to the caller.
+int64_t RequestRefused(const veltra_grouper* g, const char* request, size_t len) {
+  const Grouper* grouper = HandleTable::Instance().Find(g);
+  if (request == nullptr && len != 0) {
+    return grouper == nullptr ? -VELTRA_ERROR_HANDLE : -VELTRA_ERROR_ARGUMENT;
+  }
+  if (grouper != nullptr && len > grouper->maxRequestBytes()) return -VELTRA_ERROR_TOO_LARGE;
+  return 0;
+}
+
 }  // namespace
 }  // namespace veltra
 
@@ -164,9 +200,8 @@ veltra_grouper* veltra_open_ex(const char* folder, const veltra_open_options* op
 
 int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len, char* reply,
                        size_t capacity) {
-  if (request == nullptr && len != 0) {
-    return veltra::HandleTable::Instance().Find(g) == nullptr ? -VELTRA_ERROR_HANDLE
-                                                              : -VELTRA_ERROR_ARGUMENT;
+  if (const int64_t refused = veltra::RequestRefused(g, request, len); refused != 0) {
+    return refused;
   }
   return veltra::WriteDocument(
       g, reply, capacity, [request, len](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) {
@@ -180,9 +215,8 @@ int64_t veltra_explain(const veltra_grouper* g, const char* request, size_t len,
                        int64_t* trace_size) {
   int64_t traceNeeded = 0;
   int64_t result = 0;
-  if (request == nullptr && len != 0) {
-    result = veltra::HandleTable::Instance().Find(g) == nullptr ? -VELTRA_ERROR_HANDLE
-                                                                : -VELTRA_ERROR_ARGUMENT;
+  if (const int64_t refused = veltra::RequestRefused(g, request, len); refused != 0) {
+    result = refused;
   } else {
     result = veltra::WriteDocument(
         g, reply, reply_capacity, [&](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) {
@@ -209,6 +243,12 @@ int64_t veltra_table_counts(const veltra_grouper* g, char* buffer, size_t capaci
   return veltra::WriteDocument(
       g, buffer, capacity,
       [](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) { grouper.TableCounts(out); });
+}
+
+int64_t veltra_warnings(const veltra_grouper* g, char* buffer, size_t capacity) {
+  return veltra::WriteDocument(
+      g, buffer, capacity,
+      [](const veltra::Grouper& grouper, veltra::ReplyBuffer& out) { grouper.Warnings(out); });
 }
 
 veltra_status veltra_close(veltra_grouper* g) {
@@ -242,6 +282,12 @@ const char* veltra_status_text(int32_t status) {
       return "a grouping method could not be initialised";
     case VELTRA_ERROR_MEMORY:
       return "not enough memory";
+    case VELTRA_ERROR_CHECKSUM:
+      return "a reference file differs from SHA256SUMS, or SHA256SUMS is missing";
+    case VELTRA_ERROR_INCOMPLETE:
+      return "a reference file was not read to its end";
+    case VELTRA_ERROR_TOO_LARGE:
+      return "the request is longer than the limit";
     default:
       return "unknown status";
   }

@@ -9,11 +9,38 @@
 #include <string_view>
 
 #include "plugin/reply_buffer.h"
+#include "plugin/utf8_text.h"
 
 namespace veltra {
 
-using JsonWriter = rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                     rapidjson::MemoryPoolAllocator<>>;
+// RapidJSON's compact writer, which also notes a text that is not UTF-8 (bytes from a request
+// that RapidJSON's reader let through, such as an escaped lone low surrogate): such a document is
+// not JSON text, and the caller writes another in its place.
+class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                            rapidjson::MemoryPoolAllocator<>> {
+ public:
+  using Base = rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                 rapidjson::MemoryPoolAllocator<>>;
+  using Base::Base;
+
+  bool String(const char* text, rapidjson::SizeType length, bool copy = false) {
+    Note(text, length);
+    return Base::String(text, length, copy);
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool copy = false) {
+    Note(text, length);
+    return Base::Key(text, length, copy);
+  }
+  // A text written so far was not UTF-8.
+  bool wroteInvalidText() const { return invalidText_; }
+
+ private:
+  void Note(const char* text, rapidjson::SizeType length) {
+    if (!invalidText_) invalidText_ = !IsUtf8Text(text, length);
+  }
+
+  bool invalidText_ = false;
+};
 
 // A writer whose nesting stack lives in a buffer of its own (spilling to the heap only for
 // documents nested deeper than the buffer holds).

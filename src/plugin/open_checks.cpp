@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "refdata/encrypted_csv_reader.h"
+#include "refdata/folder_checksums.h"
 #include "refdata/reference_data.h"
 
 namespace veltra {
@@ -73,15 +74,16 @@ OpenProblem CheckFolder(const std::string& folder) {
   while (bare.size() > 1 && IsSeparator(bare.back())) bare.pop_back();
   std::error_code error;
   const fs::file_status status = fs::status(bare, error);
+  const std::string shown = FolderAsShown(folder);
   if (status.type() == fs::file_type::not_found) {
-    return Problem(VELTRA_ERROR_FOLDER, "the reference folder " + folder + " does not exist");
+    return Problem(VELTRA_ERROR_FOLDER, "the reference folder " + shown + " does not exist");
   }
   if (error) {
     return Problem(VELTRA_ERROR_FOLDER,
-                   "the reference folder " + folder + " cannot be read: " + error.message());
+                   "the reference folder " + shown + " cannot be read: " + error.message());
   }
   if (status.type() != fs::file_type::directory) {
-    return Problem(VELTRA_ERROR_FOLDER, folder + " is not a folder");
+    return Problem(VELTRA_ERROR_FOLDER, shown + " is not a folder");
   }
   return {};
 }
@@ -133,6 +135,29 @@ OpenProblem CheckDeciphersToText(const std::string& folder, std::string_view key
                  std::string(firstNotText) + " in " + folder +
                      " does not decipher to text: it is not a reference file enciphered with "
                      "this key");
+}
+
+OpenProblem CheckChecksums(const std::string& folder,
+                           const std::array<std::string, kReferenceFiles.size()>& digests) {
+  std::vector<ChecksumEntry> listed;
+  bool present = false;
+  std::string error;
+  if (!ReadChecksums(folder, listed, present, error)) {
+    return Problem(VELTRA_ERROR_CHECKSUM, present ? error : error + ", and the options require it");
+  }
+  const std::vector<std::string> problems =
+      ChecksumProblems(listed, [&](const std::string& name, std::string& hex, std::string& why) {
+        for (std::size_t i = 0; i < kReferenceFiles.size(); ++i) {
+          if (kReferenceFiles[i] != name) continue;
+          hex = digests[i];
+          return true;
+        }
+        return HashFile(folder + name, hex, why);
+      });
+  if (problems.empty()) return {};
+  std::string text = "in " + folder + ": ";
+  for (std::size_t i = 0; i < problems.size(); ++i) text += (i ? "; " : "") + problems[i];
+  return Problem(VELTRA_ERROR_CHECKSUM, text);
 }
 
 }  // namespace veltra

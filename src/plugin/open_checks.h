@@ -5,9 +5,11 @@
 // Messages name the folder once and never contain the key. No check changes any file.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "refdata/reference_files.h"
 #include "veltra/veltra.h"
 
 namespace veltra {
@@ -32,5 +34,10 @@ OpenProblem CheckFiles(const std::string& folder);
 // a set that failed to open: it tells a wrong key (no file reads as text) from a file that is not
 // a reference file (some do, some do not). Empty files are not judged.
 OpenProblem CheckDeciphersToText(const std::string& folder, std::string_view key);
+
+// The folder's SHA256SUMS lists each of the seven files with the digest it had as loaded
+// (`digests`, in kReferenceFiles order), and each other file it lists as it is now.
+OpenProblem CheckChecksums(const std::string& folder,
+                           const std::array<std::string, kReferenceFiles.size()>& digests);
 
 }  // namespace veltra

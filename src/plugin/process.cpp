@@ -1,8 +1,11 @@
 #include <rapidjson/document.h>
 
+#include <cstring>
+
 #include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
+#include "plugin/utf8_text.h"
 #include "trace/trace_document.h"
 
 namespace veltra {
@@ -60,16 +63,22 @@ class RequestDocument {
   if (!errors.empty()) event.List("SpellErrors", std::move(errors));
 }
 
-void WriteEmptyReply(ReplyBuffer& buffer) {
-  ScratchJsonWriter scratch(buffer);
+}  // namespace
+
+void Grouper::WriteMalformedReply(ReplyBuffer& out) {
+  ScratchJsonWriter scratch(out);
   ReplyWriter& writer = scratch.writer();
   writer.StartObject();
   writer.EndObject();
-  buffer.Finish();
+  out.Finish();
 }
 
-}  // namespace
-
+// Requests are JSON texts in UTF-8: one that holds bytes that are not UTF-8 is malformed, as one
+// whose escapes name a lone high surrogate is; a reply that would carry text that is not UTF-8
+// (an escaped lone low surrogate, which the reader lets through) is the malformed-request reply
+// too, so that no reply ever holds text a JSON reader rejects. (The text is checked before it is
+// parsed, by RapidJSON's rule: its reader's own check reads past the end of a text that ends
+// inside a sequence.)
 void Grouper::Process(const char* request, ReplyBuffer& out) const { Group(request, out, nullptr); }
 
 std::string Grouper::Explain(const char* request, ReplyBuffer& out, std::size_t eventLimit) const {
@@ -81,7 +90,11 @@ std::string Grouper::Explain(const char* request, ReplyBuffer& out, std::size_t 
 void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace) const {
   if (request == nullptr) {
     if (trace != nullptr) NoteRefused(*trace, "there is no request");
-    return WriteEmptyReply(out);
+    return WriteMalformedReply(out);
+  }
+  if (!IsUtf8Text(request, std::strlen(request))) {
+    if (trace != nullptr) NoteRefused(*trace, "the request is not UTF-8 text");
+    return WriteMalformedReply(out);
   }
 
   RequestDocument parsed;
@@ -94,7 +107,7 @@ void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace)
       NoteRefused(*trace, document.HasParseError() ? "the request is not JSON text"
                                                    : "the request is not a grouping request");
     }
-    return WriteEmptyReply(out);
+    return WriteMalformedReply(out);
   }
 
   const IModeProcessor* mode = nullptr;
@@ -116,6 +129,10 @@ void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace)
   ScratchJsonWriter scratch(out);
   WriteReply(scratch.writer(), spell, groupingRequest, mode, grouped);
   out.Finish();
+  if (scratch.writer().wroteInvalidText()) {
+    out.Restart();
+    WriteMalformedReply(out);
+  }
 }
 
 }  // namespace veltra

@@ -1,7 +1,10 @@
 #include "plugin/processor.h"
 
+#include <cstring>
+#include <limits>
 #include <utility>
 
+#include "plugin/open_checks.h"
 #include "refdata/reference_data_key.h"
 
 namespace veltra {
@@ -9,13 +12,26 @@ namespace {
 
 constexpr uint64_t kMinimumReplyCapacity = 256;
 
+// Why this thread's last Process was refused; empty when it was not.
+thread_local std::string refusal;
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Writes "{}" over what `reply` holds and returns its length, for a refused request.
+int32_t Refuse(char* reply, uint64_t capacity, std::string why) {
+  ReplyBuffer out(reply, capacity);
+  Grouper::WriteMalformedReply(out);
+  refusal = std::move(why);
+  return static_cast<int32_t>(out.length());
+}
+
 // The first method that failed to initialise, in the words CS_LastError has always used.
 std::string MethodFailure(const OpenReport& report) {
   if (report.methods.empty()) return {};
   const OpenReport::MethodProblem& first = report.methods.front();
   std::string text = "method " + first.method + " could not be initialised";
   if (!first.problem.empty()) text += ": " + first.problem;
-  return text;
+  return text + report.WarningsNote();
 }
 
 }  // namespace
@@ -61,8 +77,22 @@ const Grouper& Processor::InForce() const {
 int32_t Processor::Process(uint32_t /*reserved*/, const char* request, char* reply,
                            uint64_t replyCapacity) {
   if (reply == nullptr || replyCapacity < kMinimumReplyCapacity) return 0;
+  if (!refusal.empty()) refusal.clear();
+  const Grouper& grouper = InForce();
+  const uint64_t limit = grouper.maxRequestBytes();
+  if (request != nullptr && strnlen(request, limit + 1) > limit) {
+    return Refuse(reply, replyCapacity,
+                  "the request is longer than " + MiB(limit) + ", the most CS_Process groups");
+  }
   ReplyBuffer out(reply, replyCapacity);
-  InForce().Process(request, out);
+  grouper.Process(request, out);
+  constexpr uint64_t kLargest = std::numeric_limits<int32_t>::max();
+  if (out.length() > kLargest) {
+    return Refuse(reply, replyCapacity,
+                  "the reply is " + std::to_string(out.SizeNeeded() - 1) +
+                      " bytes long, more than the result of CS_Process can tell (" +
+                      std::to_string(kLargest) + "): ask for fewer items");
+  }
   return static_cast<int32_t>(out.length());
 }
 
@@ -72,23 +102,52 @@ int32_t Processor::GetSchema(char* buffer, uint64_t capacity) {
   return static_cast<int32_t>(out.length());
 }
 
-std::string Processor::ReferenceDataKey() const {
-  if (explicitKey_) return *explicitKey_;
-  return ReferenceDataKeyFromEnvironment();
+bool Processor::ReferenceDataKey(SecretBytes& key, std::string& error) const {
+  if (explicitKey_) {
+    key = *explicitKey_;
+    return true;
+  }
+  return ReferenceDataKeyFromEnvironment(key, error);
 }
 
 void Processor::SetReferenceDataKey(std::string_view key) {
   std::lock_guard lock(prepareMutex_);
-  explicitKey_ = std::string(key);
+  explicitKey_.emplace(key);
 }
 
+// The new set goes in force when it is whole, or, as long as no whole set was ever put in force,
+// when its tables loaded.
 bool Processor::Prepare(const char* dataFolder) {
   std::lock_guard lock(prepareMutex_);
-  const std::string key = ReferenceDataKey();
+  const std::shared_ptr<const Grouper> before = current();
+  const std::string kept =
+      before->modes().empty() ? "" : "; the reference data prepared before stays in force";
+  if (dataFolder == nullptr) {
+    SetLastError("no reference folder was given (the folder text is a null pointer)" + kept);
+    return false;
+  }
+  SecretBytes key;
+  std::string keyError;
+  if (!ReferenceDataKey(key, keyError)) {
+    SetLastError(keyError + kept);
+    return false;
+  }
+  // A folder text that ends with its separator names a folder: say so when there is none.
+  const std::string folder = dataFolder;
+  if (!folder.empty() && FolderWithSeparator(folder) == folder) {
+    if (OpenProblem problem = CheckFolder(folder)) {
+      SetLastError(problem.message + kept);
+      return false;
+    }
+  }
   OpenReport report;
-  std::shared_ptr<const Grouper> fresh = Grouper::Open(dataFolder ? dataFolder : "", key, report);
+  std::shared_ptr<const Grouper> fresh = Grouper::Open(folder, key.view(), report);
   if (fresh == nullptr) {
-    SetLastError(report.loadFailure);
+    SetLastError(report.loadFailureDetail + kept);
+    return false;
+  }
+  if (!report.ready() && before->ready()) {
+    SetLastError(MethodFailure(report) + kept);
     return false;
   }
   PutInForce(std::move(fresh));
@@ -97,6 +156,7 @@ bool Processor::Prepare(const char* dataFolder) {
 }
 
 std::string Processor::LastError() const {
+  if (!refusal.empty()) return refusal;
   std::lock_guard lock(lastErrorMutex_);
   return lastError_;
 }

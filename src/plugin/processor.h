@@ -1,8 +1,13 @@
 // The processor behind the exports: the one default reference set of the process, reached by
 // CS_Process, CS_GetSchema and CS_Prepare (and by the IProcessor that GetPlugin hands out). It
-// holds the Grouper in force; Prepare opens a new Grouper aside and puts it in force when its
-// tables loaded (if they did not, the set in force stays and answers as before). Before the
-// first such Prepare the set in force is an empty Grouper: no method is registered.
+// holds the Grouper in force; Prepare opens a new Grouper aside and puts it in force only when
+// Prepare succeeds, so that a failed Prepare leaves the set in force answering as before. Until a
+// Prepare has succeeded, a set whose tables loaded but some of whose methods failed to initialise
+// is put in force too (its other methods group), as the first Prepare of a process always did.
+// Before any such Prepare the set in force is an empty Grouper: no method is registered.
+//
+// Requests longer than 256 MiB, and replies longer than the 32-bit result can tell, get the
+// malformed-request reply "{}"; LastError then says why, on the thread that asked.
 //
 // Threads: every member may be called from any thread at any time. Prepare calls (and key
 // changes) are taken one at a time; a Process or GetSchema that overlaps a Prepare finishes on
@@ -18,6 +23,7 @@
 #include <string_view>
 
 #include "plugin/grouper.h"
+#include "refdata/secret_memory.h"
 #include "veltra/plugin.h"
 
 namespace veltra {
@@ -34,7 +40,8 @@ class Processor final : public IProcessor {
   int32_t GetSchema(char* buffer, uint64_t capacity) override;
   bool Prepare(const char* dataFolder) override;
 
-  // Why the last Prepare failed, in one line; empty after a success and before any Prepare.
+  // Why the calling thread's last Process was refused, when it was; else why the last Prepare
+  // failed, in one line; empty after a success and before any Prepare.
   std::string LastError() const;
   void SetReferenceDataKey(std::string_view key);
 
@@ -49,7 +56,7 @@ class Processor final : public IProcessor {
  private:
   const Grouper& InForce() const;
   void PutInForce(std::shared_ptr<const Grouper> grouper);
-  std::string ReferenceDataKey() const;
+  bool ReferenceDataKey(SecretBytes& key, std::string& error) const;
   void SetLastError(std::string text);
 
   // The set in force and its generation, a number no other set of any processor ever had:
@@ -59,7 +66,7 @@ class Processor final : public IProcessor {
   std::shared_ptr<const Grouper> current_;
   std::atomic<uint64_t> generation_{0};
   std::mutex prepareMutex_;  // one Prepare or key change at a time
-  std::optional<std::string> explicitKey_;
+  std::optional<SecretBytes> explicitKey_;
   mutable std::mutex lastErrorMutex_;
   std::string lastError_;
 };

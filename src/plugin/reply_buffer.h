@@ -33,6 +33,12 @@ class ReplyBuffer {
     }
   }
 
+  // Starts again at the beginning of the buffer, as if nothing had been written.
+  void Restart() {
+    length_ = 0;
+    documentLength_ = 0;
+  }
+
   uint64_t length() const { return length_; }
   // After Finish: the bytes the whole document needs with its NUL, whether it fitted or not.
   uint64_t SizeNeeded() const { return documentLength_ + 1; }

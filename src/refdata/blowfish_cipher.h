@@ -2,7 +2,9 @@
 // 32-bit halves read with their first byte least significant (little-endian), left half first.
 // SetKey runs the standard key schedule (72 key bytes taken cyclically from the key; bytes past
 // the 72nd have no effect). Requires: a key of at least one byte before any block operation.
-// Block operations only read the state, so one keyed cipher may serve several threads.
+// Block operations only read the state, so one keyed cipher may serve several threads. The state
+// (the key schedule, which deciphers as well as the key does) lives in secret memory: left out of
+// core dumps and wiped when the cipher ends.
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "refdata/blowfish_constants.h"
+#include "refdata/secret_memory.h"
 
 namespace veltra {
 
@@ -35,10 +38,16 @@ class BlowfishCipher {
   void EncryptBlocks(unsigned char* data, std::size_t size) const;
 
  private:
-  uint32_t Round(uint32_t x) const;
+  struct State {
+    std::array<uint32_t, kBlowfishPWords> p;
+    std::array<uint32_t, kBlowfishSWords> s;
+  };
 
-  std::array<uint32_t, kBlowfishPWords> p_{};
-  std::array<uint32_t, kBlowfishSWords> s_{};
+  static uint32_t Round(const State& state, uint32_t x);
+  static void Encrypt(const State& state, uint32_t& left, uint32_t& right);
+  static void Decrypt(const State& state, uint32_t& left, uint32_t& right);
+
+  Secret<State> state_;
   bool keyed_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <boost/unordered/unordered_map.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -147,6 +148,23 @@ class ReferenceDataError : public std::runtime_error {
   std::string where_;
 };
 
+// A folder text as messages show it: whole when of ordinary length, else its last 200 bytes
+// after "...".
+std::string FolderAsShown(const std::string& folder);
+
+// What a load tells beside its result. The warnings say where a file was not read to its end:
+// reading stopped before the end of its text (a row of another field count, a blank line), the
+// text does not end with a line feed, the file is not a whole number of 8-byte blocks, or its
+// rows hold control bytes; each names the file and the line. Loading follows the reading rules
+// all the same: a warning changes no table.
+struct LoadNotes {
+  bool computeDigests = false;  // in: the SHA-256 of each file as it is read, into `digests`
+  std::vector<std::string> warnings;
+  std::array<std::string, kReferenceFiles.size()> digests;  // hex, in kReferenceFiles order
+  // Set when the load failed because a file could not be opened (rather than read wrongly).
+  bool fileUnreadable = false;
+};
+
 class ReferenceData {
  public:
   FlatTextMap<std::string> codeDescriptions;
@@ -175,8 +193,15 @@ class ReferenceData {
   // are joined with "; "); it never holds the key. Throws ReferenceDataError for a dangling list
   // or rule set name. The tables change only when all seven files loaded: after a false result or
   // an error they hold what they held before, so references into a previous load stay valid.
-  // An empty key is refused (false) before any file is opened.
-  bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr);
+  // An empty key is refused (false) before any file is opened. Messages name the folder once,
+  // at their start ("in FOLDER: ..."); a load error's where() then holds what failed before it
+  // too. `notes`, when given, receives the warnings (and digests) of the files that were read.
+  bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr,
+            LoadNotes* notes = nullptr);
+  // Loads the seven tables from their deciphered texts, given in kReferenceFiles order, by the
+  // same loaders and reading rules (for tests and fuzzing); messages name no folder.
+  bool LoadTexts(std::span<const std::string_view, kReferenceFiles.size()> texts,
+                 std::string* failure = nullptr, LoadNotes* notes = nullptr);
 
   // Lookups by exact text; null when absent. None of them inserts.
   const ListMap* FindList(std::string_view name) const;

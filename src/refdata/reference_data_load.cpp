@@ -1,6 +1,7 @@
 // Loading of the seven reference files into the tables of ReferenceData, in their fixed order.
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -78,13 +79,68 @@ class ValuesByLine {
   std::vector<std::unique_ptr<int32_t[]>> blocks_;
 };
 
+// The field counts each file's loader reads rows of, as warnings name them.
+std::string_view ExpectedFields(std::string_view file) {
+  if (file == kValidationListsFile) return "2";
+  if (file == kRuleDefsFile) return "7";
+  if (file == kTriggersFile) return "9 or more";
+  if (file == kCodeFile) return "4";
+  if (file == kTrimpointFile) return "6 or more";
+  return "3";  // Lists, Combination
+}
+
+std::string Fields(int32_t count) {
+  return std::to_string(count) + (count == 1 ? " field" : " fields");
+}
+
+std::string Line(uint64_t line) { return " line " + std::to_string(line); }
+
+// The warnings about where reading `file` stopped, as LoadNotes describes them.
+void AddReadWarnings(std::string_view file, const ReadEnd& end, std::vector<std::string>& out) {
+  const std::string name(file);
+  if (end.stoppedEarly()) {
+    std::string text = name + Line(end.stopLine) + ": reading stopped before the end of the text: ";
+    text += end.stopFields == 0 ? std::string("the row there is incomplete")
+                                : "the row there has " + Fields(end.stopFields);
+    text += " where " + std::string(ExpectedFields(file)) + " are expected";
+    text +=
+        end.textFollows ? ", and the rows after it are not loaded" : "; the file may be cut short";
+    out.push_back(std::move(text));
+  } else if (!end.endsWithLineFeed) {
+    out.push_back(name + Line(end.lastTextLine) +
+                  ": the text does not end with a line feed: the file may be cut short (its last "
+                  "row was loaded as it stands)");
+  }
+  if (end.enciphered && end.bytes % BlowfishCipher::kBlockSize != 0) {
+    out.push_back(name + " is " + std::to_string(end.bytes) +
+                  " bytes long, not a whole number of 8-byte blocks: it may be cut short, and "
+                  "its last block deciphers to nothing defined");
+  }
+  if (end.controlBytes > 0) {
+    out.push_back(name + Line(end.firstControlLine) + ": a control byte in the text (" +
+                  std::to_string(end.controlBytes) + " in the rows read): the file may be damaged");
+  }
+  if (end.readError) out.push_back(name + ": a read error ended the file early");
+}
+
 // The loaders. Each empties its table, opens its file and reads rows while they have the field
 // count it expects. False when the file cannot be opened, or (Trimpoint) a bad number follows
 // the header rows; `failure` then says why.
 class Loader {
  public:
-  Loader(ReferenceData& data, const std::string& folder, std::string_view key)
-      : data_(data), folder_(folder), key_(key) {}
+  Loader(ReferenceData& data, const std::string& folder, std::string_view key, LoadNotes* notes,
+         const std::span<const std::string_view, kReferenceFiles.size()>* texts = nullptr)
+      : data_(data), folder_(folder), key_(key), notes_(notes), texts_(texts) {
+    if (notes_ && notes_->computeDigests) reader_.ComputeDigest();
+  }
+
+  // Runs one of the loaders below; when it read its file, notes where reading stopped.
+  bool Run(bool (Loader::*load)()) {
+    opened_ = false;
+    const bool loaded = (this->*load)();
+    if (loaded && opened_ && notes_ != nullptr) NoteWhereReadingStopped();
+    return loaded;
+  }
 
   bool ValidationLists();
   bool Lists();
@@ -98,6 +154,7 @@ class Loader {
 
  private:
   bool Open(std::string_view file, CsvDialect dialect);
+  void NoteWhereReadingStopped();
   int32_t ReadRow();
   std::string Where(std::string_view what, const std::string& name) const;
   void Fail(const std::string& why);
@@ -108,6 +165,9 @@ class Loader {
   ReferenceData& data_;
   const std::string& folder_;
   std::string_view key_;
+  LoadNotes* notes_;
+  const std::span<const std::string_view, kReferenceFiles.size()>* texts_;
+  bool opened_ = false;
   EncryptedCsvReader reader_;
   std::string_view file_;
   int32_t line_ = 0;  // of the row last read, counting a skipped header line
@@ -135,22 +195,40 @@ typename Map::iterator Slot(ReferenceData& data, Map& map, std::string_view code
 }
 
 bool Loader::Open(std::string_view file, CsvDialect dialect) {
-  reader_ = EncryptedCsvReader();
   file_ = file;
   line_ = dialect.skipFirstLine ? 1 : 0;
-  const std::string path = folder_ + std::string(file);
-  if (!reader_.Open(path, key_, dialect)) {
-    Fail("cannot open " + path);
+  if (texts_ != nullptr) {
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(kReferenceFiles.begin(), kReferenceFiles.end(), file) - kReferenceFiles.begin());
+    reader_.OpenMemory((*texts_)[index], {}, dialect);
+    opened_ = true;
+    return true;
+  }
+  if (!reader_.Open(folder_ + std::string(file), key_, dialect)) {
+    Fail("cannot open " + std::string(file) + ": " + reader_.openError());
+    if (notes_ != nullptr) notes_->fileUnreadable = true;
     return false;
   }
+  opened_ = true;
   if (reader_.deciphersToText()) return true;
   const bool explained = failure_.find("does not decipher") != std::string::npos;
-  Fail(path + " does not decipher to CSV text" +
+  Fail(std::string(file) + " does not decipher to CSV text" +
        (explained ? std::string(" either")
                   : std::string(": the reference data key is probably wrong (it is set with the "
-                                "environment variable VELTRA_REFERENCE_DATA_KEY, or by the host "
-                                "with CS_SetReferenceDataKey), or the file is not enciphered")));
+                                "environment variable VELTRA_REFERENCE_DATA_KEY or the key file "
+                                "VELTRA_REFERENCE_DATA_KEY_FILE names, or by the host with "
+                                "CS_SetReferenceDataKey), or the file is not enciphered")));
   return false;
+}
+
+void Loader::NoteWhereReadingStopped() {
+  const ReadEnd end = reader_.Finish();
+  AddReadWarnings(file_, end, notes_->warnings);
+  if (notes_->computeDigests) {
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(kReferenceFiles.begin(), kReferenceFiles.end(), file_) - kReferenceFiles.begin());
+    notes_->digests[index] = reader_.HexDigest();
+  }
 }
 
 int32_t Loader::ReadRow() {
@@ -347,7 +425,36 @@ bool Loader::Trimpoints() {
 
 }  // namespace
 
-bool ReferenceData::Load(const std::string& folder, std::string_view key, std::string* failure) {
+namespace {
+
+// Runs the seven loaders in their order into `fresh`; false when one failed (`failure` says
+// why). A load error is raised again with what failed before it and `prefix` in its where().
+bool LoadAll(Loader& loader, const std::string& prefix) {
+  try {
+    bool loaded = loader.Run(&Loader::ValidationLists);
+    loaded = loader.Run(&Loader::Lists) && loaded;
+    loaded = loader.Run(&Loader::RuleDefs) && loaded;
+    loaded = loader.Run(&Loader::Triggers) && loaded;
+    loaded = loader.Run(&Loader::Combinations) && loaded;
+    loaded = loader.Run(&Loader::Codes) && loaded;
+    loaded = loader.Run(&Loader::Trimpoints) && loaded;
+    return loaded;
+  } catch (const ReferenceDataError& error) {
+    const std::string before = loader.failure().empty() ? "" : loader.failure() + "; ";
+    throw ReferenceDataError(error.what(), prefix + before + error.where());
+  }
+}
+
+}  // namespace
+
+std::string FolderAsShown(const std::string& folder) {
+  constexpr std::size_t kShown = 200;
+  if (folder.size() <= kShown + 56) return folder;
+  return "..." + folder.substr(folder.size() - kShown);
+}
+
+bool ReferenceData::Load(const std::string& folder, std::string_view key, std::string* failure,
+                         LoadNotes* notes) {
   // Loaded into fresh tables and taken over only when every file loaded, so that a failed reload
   // leaves the tables (and every reference into them) as they were. Moving the tables keeps the
   // addresses of their entries.
@@ -356,15 +463,23 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key, std::s
     return false;
   }
   ReferenceData fresh;
-  Loader loader(fresh, folder, key);
-  bool loaded = loader.ValidationLists();
-  loaded = loader.Lists() && loaded;
-  loaded = loader.RuleDefs() && loaded;
-  loaded = loader.Triggers() && loaded;
-  loaded = loader.Combinations() && loaded;
-  loaded = loader.Codes() && loaded;
-  loaded = loader.Trimpoints() && loaded;
-  if (!loaded) {
+  Loader loader(fresh, folder, key, notes);
+  const std::string prefix = "in " + FolderAsShown(folder) + ": ";
+  if (!LoadAll(loader, prefix)) {
+    if (failure) *failure = prefix + loader.failure();
+    return false;
+  }
+  *this = std::move(fresh);
+  if (failure) failure->clear();
+  return true;
+}
+
+bool ReferenceData::LoadTexts(std::span<const std::string_view, kReferenceFiles.size()> texts,
+                              std::string* failure, LoadNotes* notes) {
+  ReferenceData fresh;
+  const std::string noFolder;
+  Loader loader(fresh, noFolder, {}, notes, &texts);
+  if (!LoadAll(loader, "")) {
     if (failure) *failure = loader.failure();
     return false;
   }

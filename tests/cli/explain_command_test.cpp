@@ -172,5 +172,31 @@ TEST_F(ExplainCommandTest, GroupWritesTheTracesOfChosenSpellsBesideItsOutput) {
   EXPECT_EQ(spells, (std::vector<std::string>{"APC-SPELL3", "APC-BURN"}));
 }
 
+// The key of the run (from its variable or --key-file, which the command takes out of its
+// environment) also opens the groupers that explain, group --explain and check use.
+TEST_F(ExplainCommandTest, AnotherKeyOpensTheTracedGrouperToo) {
+  const std::string work = FreshWorkFolder("explain-key");
+  const std::string key = "VELTRA_REFERENCE_DATA_KEY=another-key-17 ";
+  std::string output;
+  ASSERT_EQ(RunCommand(key + "'" + ToolPath() + "' refdata encrypt '" + SourceDir() +
+                           "/data/demo/reference/' '" + work + "ref/' 2>&1",
+                       &output),
+            0)
+      << output;
+  WriteFile(work + "request.json", FirstLine("nrd.jsonl"));
+  const std::string run = key + "'" + ToolPath() + "' ";
+  EXPECT_EQ(RunCommand(run + "explain --data " + work + "ref/ " + work + "request.json 2>&1",
+                       &output),
+            0)
+      << output;
+  EXPECT_EQ(RunCommand(run + "check --data " + work + "ref/ 2>&1", &output), 0) << output;
+  EXPECT_EQ(RunCommand(run + "group --method APC --data " + work + "ref/ --explain APC-SPELL3 '" +
+                           Demo("apc-extract.csv") + "' -o " + work + "out.csv 2>&1",
+                       &output),
+            0)
+      << output;
+  EXPECT_EQ(Lines(ReadFile(work + "out.csv.traces.jsonl")).size(), 1u);
+}
+
 }  // namespace
 }  // namespace veltra::testing

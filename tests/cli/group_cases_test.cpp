@@ -320,8 +320,9 @@ const std::vector<HostCase>& HostCases() {
        "VELTRA_REFERENCE_DATA_KEY=not-the-key {veltra} group --method NRD --data {data} {nrd}",
        1,
        {"ValidationLists.csv.enc does not decipher to CSV text: the reference data key is "
-        "probably wrong (it is set with the environment variable VELTRA_REFERENCE_DATA_KEY, or by "
-        "the host with CS_SetReferenceDataKey)"},
+        "probably wrong (it is set with the environment variable VELTRA_REFERENCE_DATA_KEY or the "
+        "key file VELTRA_REFERENCE_DATA_KEY_FILE names, or by the host with "
+        "CS_SetReferenceDataKey)"},
        "not-the-key"},
       {"8: a folder without its trailing separator draws a hint",
        "{veltra} group --method NRD --data {data-no-slash} {nrd}",

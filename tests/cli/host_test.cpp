@@ -35,7 +35,9 @@ TEST(Host, ProcessAnswersEveryLineEvenWhenPrepareFailsThenExitsOne) {
 TEST(Host, ProcessReportsAFailedPrepareInOneLine) {
   std::string output;
   ASSERT_EQ(RunCommand(Tool() + " process --data /nonexistent/ </dev/null 2>&1", &output), 1);
-  EXPECT_EQ(output.find("veltra: prepare failed for /nonexistent/: "), 0u) << output;
+  EXPECT_EQ(
+      output.find("veltra: prepare failed: the reference folder /nonexistent/ does not exist"), 0u)
+      << output;
   EXPECT_EQ(output.find('\n'), output.size() - 1);
 }
 

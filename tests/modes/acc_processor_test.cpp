@@ -1,6 +1,6 @@
-// The adult critical care method, end to end through CS_Process on the modes-acc fixture: unit
-// function triggers "01" (XC01Z when CCL3D is not zero, else XC07Z), "03" (the UZ13 outcome), and
-// "02" with no triggers at all.
+// The adult critical care method, end to end through the grouper CS_Process uses on the modes-acc
+// fixture: unit function triggers "01" (XC01Z when CCL3D is not zero, else XC07Z), "03" (the UZ13
+// outcome), and "02" with no triggers at all.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,7 +1,7 @@
-// The emergency medicine method, end to end through CS_Process on the modes-em fixture. Pairs:
-// "I 01+T 01" VB05Z, "I 01+T 02" and "I 02+T 01" VB03Z, "I 03+T 01" VB02Z while the episode's HRG
-// is VB03Z, "I 03+T 03" VB01Z for age 70, "I 24+T 01" VB09Z, "I 01+T 99" VB08Z. Patient groups:
-// 10 refines to VB11Z, 20 gives UZ01Z.
+// The emergency medicine method, end to end through the grouper CS_Process uses on the modes-em
+// fixture. Pairs: "I 01+T 01" VB05Z, "I 01+T 02" and "I 02+T 01" VB03Z, "I 03+T 01" VB02Z while the
+// episode's HRG is VB03Z, "I 03+T 03" VB01Z for age 70, "I 24+T 01" VB09Z, "I 01+T 99" VB08Z.
+// Patient groups: 10 refines to VB11Z, 20 gives UZ01Z.
 #include <gtest/gtest.h>
 
 #include <string>

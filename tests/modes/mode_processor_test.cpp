@@ -105,8 +105,10 @@ std::string SchemaText() {
 }
 
 TEST(MethodDescriptors, TheSchemaPublishesEachMethodAsItsDescriptorSays) {
+  // Prepared twice: the second set replaces the first, its lists are not added to them.
+  ASSERT_TRUE(CS_Prepare(EncipheredFixture("group-all").c_str()));
+  ASSERT_TRUE(CS_Prepare(EncipheredFixture("group-all").c_str()));
   PrepareFixture("group-all");
-  PrepareFixture("group-all");  // a second Initialise replaces the lists, it does not add to them
   rapidjson::Document schema;
   schema.Parse(SchemaText().c_str());
   ASSERT_FALSE(schema.HasParseError());

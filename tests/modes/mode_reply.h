@@ -1,4 +1,4 @@
-// Test support for the grouping method tests: preparing the processor on a plain CSV fixture,
+// Test support for the grouping method tests: opening a plain CSV fixture as the set to group with,
 // reaching an initialised method directly, and reading what a reply document says about its
 // spell and episodes.
 #pragma once
@@ -10,20 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "plugin/processor.h"
+#include "support/fixture_set.h"
 #include "support/fixtures.h"
 #include "veltra/plugin.h"
 
 namespace veltra::testing {
 
-// Prepares the processor on tests/fixtures/<name>/. The result is not looked at: the fixtures
+// Opens tests/fixtures/<name>/ as the set the tests group with (see FixtureSet). The fixtures
 // hold only what their own method needs, so the other methods fail to initialise.
-inline void PrepareFixture(const std::string& name) { CS_Prepare(EncipheredFixture(name).c_str()); }
+inline void PrepareFixture(const std::string& name) { UseFixtureSet(EncipheredFixture(name)); }
 
-// The registered method of that name; the processor must have been prepared.
-inline const IModeProcessor& Mode(const char* name) {
-  return *Processor::Instance().modes().at(name);
-}
+// The registered method of that name in that set.
+inline const IModeProcessor& Mode(const char* name) { return *FixtureSet().modes().at(name); }
 
 inline constexpr const char* kAbsent = "<absent>";
 
@@ -85,7 +83,9 @@ class ModeReply {
   rapidjson::Document document_;
 };
 
-// Groups a request through CS_Process and reads the reply.
-inline ModeReply Group(const std::string& request) { return ModeReply(ProcessRequest(request)); }
+// Groups a request with the fixture set and reads the reply.
+inline ModeReply Group(const std::string& request) {
+  return ModeReply(ProcessWithFixtureSet(request));
+}
 
 }  // namespace veltra::testing

@@ -1,5 +1,5 @@
-// The non-admitted consultations method end to end through CS_Process, on the small "nac-basic"
-// fixture, and the refusal of a processor that was never initialised.
+// The non-admitted consultations method end to end through the grouper CS_Process uses, on the
+// small "nac-basic" fixture, and the refusal of a processor that was never initialised.
 #include "modes/nac_processor.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/processor.h"
+#include "support/fixture_set.h"
 #include "support/fixtures.h"
 #include "veltra/plugin.h"
 
@@ -56,7 +56,7 @@ struct Outcome {
   const rapidjson::Value* episode = nullptr;
 
   explicit Outcome(const Attendance& attendance) {
-    std::string text = testing::ProcessRequest(attendance.Request());
+    std::string text = testing::ProcessWithFixtureSet(attendance.Request());
     reply.Parse(text.c_str());
     if (!reply.HasParseError() && reply.HasMember("Episodes") && reply["Episodes"].Size() == 1) {
       episode = &reply["Episodes"][0];
@@ -84,8 +84,8 @@ class NACProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The other methods may find this fixture incomplete; NAC must not.
-    CS_Prepare(testing::EncipheredFixture("nac-basic").c_str());
-    const ModeRegistry& modes = Processor::Instance().modes();
+    testing::UseFixtureSet(testing::EncipheredFixture("nac-basic"));
+    const ModeRegistry& modes = testing::FixtureSet().modes();
     auto nac = modes.find("NAC");
     ASSERT_NE(nac, modes.end());
     ASSERT_EQ(nac->second->InitialiseProblem(), "");
@@ -248,7 +248,7 @@ TEST_F(NACProcessorTest, UnbundledErrorGroupsReportTheirPosition) {
 }
 
 TEST_F(NACProcessorTest, ASpellWithoutAttendancesIsNotSuccessful) {
-  EXPECT_EQ(testing::ProcessRequest(R"({"Group":"NAC","Spell":{"Id":"S"}})"),
+  EXPECT_EQ(testing::ProcessWithFixtureSet(R"({"Group":"NAC","Spell":{"Id":"S"}})"),
             R"({"Success":false,"Id":"S","Episodes":[]})");
 }
 
@@ -265,8 +265,8 @@ TEST(NACProcessorPartlyInitialised, GroupsEveryAttendanceAsUZ01ZWithoutAnInterna
     if (!line.starts_with("Approach,") && !line.starts_with("Site,")) kept << line << '\n';
   }
   kept.close();
-  CS_Prepare(testing::EncipherFolder(plain, "nac-no-qualifiers").c_str());
-  EXPECT_NE(Processor::Instance().modes().at("NAC")->InitialiseProblem(), "");
+  testing::UseFixtureSet(testing::EncipherFolder(plain, "nac-no-qualifiers"));
+  EXPECT_NE(testing::FixtureSet().modes().at("NAC")->InitialiseProblem(), "");
   Outcome outcome(Attendance().Procedures({"X701"}));
   ASSERT_NE(outcome.episode, nullptr);
   EXPECT_FALSE(outcome.spellSuccess());

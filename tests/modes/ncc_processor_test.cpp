@@ -1,7 +1,7 @@
-// The neonatal critical care method, end to end through CS_Process on the modes-ncc fixture.
-// Ranks in "NCCHier": 12 (7), 11 (6), 10 (5), 03 (4), 01 (3), 09 (2), 99 (0), 05 (-1). Triggers:
-// 99 XA05Z, 09 XA04Z, 01 XA03Z, 03 XA02A when the code after the dominant one is 01 else XA02Z,
-// 05 XA09Z, 10 the UZ11 outcome, 11 the UZ21 outcome, 12 XA01Z with error code W1.
+// The neonatal critical care method, end to end through the grouper CS_Process uses on the
+// modes-ncc fixture. Ranks in "NCCHier": 12 (7), 11 (6), 10 (5), 03 (4), 01 (3), 09 (2), 99 (0), 05
+// (-1). Triggers: 99 XA05Z, 09 XA04Z, 01 XA03Z, 03 XA02A when the code after the dominant one is 01
+// else XA02Z, 05 XA09Z, 10 the UZ11 outcome, 11 the UZ21 outcome, 12 XA01Z with error code W1.
 #include "modes/ncc_processor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
-// The paediatric critical care method, end to end through CS_Process on the modes-pcc fixture.
-// Ranks in "PCCHier": 57 and 58 (6), 13 (5), 61 (4), 52 and 53 (3), 50 (2), 60 and 99 (1), 70 (0).
-// First stage: 13 XB05Z, 50 XB04Z, 52 and 53 XB06Z, 57 XB07Z, 58 XB08Z, 60 "XB", 99 XB09Z (error
-// code E9), 61 XA02Z when the procedure after the gate position is X20, else XA01Z. Second stage
-// by stem: XA01 gives XA01A with diagnosis A01, else XA01B; XB05 gives XB05A; XB gives XB00Z.
+// The paediatric critical care method, end to end through the grouper CS_Process uses on the
+// modes-pcc fixture. Ranks in "PCCHier": 57 and 58 (6), 13 (5), 61 (4), 52 and 53 (3), 50 (2), 60
+// and 99 (1), 70 (0). First stage: 13 XB05Z, 50 XB04Z, 52 and 53 XB06Z, 57 XB07Z, 58 XB08Z, 60
+// "XB", 99 XB09Z (error code E9), 61 XA02Z when the procedure after the gate position is X20, else
+// XA01Z. Second stage by stem: XA01 gives XA01A with diagnosis A01, else XA01B; XB05 gives XB05A;
+// XB gives XB00Z.
 #include <gtest/gtest.h>
 
 #include <cstdio>

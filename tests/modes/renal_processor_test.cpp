@@ -1,6 +1,6 @@
-// The renal method, end to end through CS_Process on the modes-nrd fixture: "HD" groups to LA01B
-// when "RenalBBV" holds a "Y", else LA01A; "PD" names the renal error group (UZ14); "TX" names
-// another error group; "XX" has no triggers.
+// The renal method, end to end through the grouper CS_Process uses on the modes-nrd fixture: "HD"
+// groups to LA01B when "RenalBBV" holds a "Y", else LA01A; "PD" names the renal error group (UZ14);
+// "TX" names another error group; "XX" has no triggers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,7 +97,7 @@ TEST_F(RenalMethodUninitialised, GroupFailsWithInternalError) {
             R"("Episodes":[{"Id":"1","Success":false}]})");
 }
 
-TEST_F(RenalMethodUninitialised, APreparationThatFailsForgetsTheEarlierOne) {
+TEST_F(RenalMethodUninitialised, ASetWithoutItsTablesKeepsNothingOfAnEarlierSet) {
   PrepareFixture("modes-nrd");
   EXPECT_EQ(GroupRecord(std::string(kValid) + R"(,"RenalMod":"HD")").Item(0, "HRG"), "LA01A");
   PrepareFixture("modes-bare");

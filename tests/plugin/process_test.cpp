@@ -109,14 +109,28 @@ TEST(Process, MalformedRequestsGetEmptyObject) {
 }
 
 TEST(Process, AcceptedOddInputsStillGetAReply) {
-  // MaxErrors as a 32-bit integer is accepted; a NUL inside a string and invalid UTF-8 are text.
+  // MaxErrors as a 32-bit integer is accepted; a NUL inside a string is text, and so is UTF-8
+  // of any plane, raw or escaped.
   EXPECT_NE(ProcessRequest(R"({"Group":"X","MaxErrors":-5,"Spell":{}})"), "{}");
   std::string withNul =
       ProcessRequest(R"({"Group":"X","Spell":{"Id":"a\u0000b","Episodes":[{"Id":"x\u0000y"}]}})");
   EXPECT_NE(withNul.find(R"({"Id":"x\u0000y","Success":false})"), std::string::npos) << withNul;
-  std::string invalidUtf8 = "{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"\xff\xfe\"}]}}";
-  std::string reply = ProcessRequest(invalidUtf8);
-  EXPECT_NE(reply.find("\"Id\":\"\xff\xfe\""), std::string::npos);
+  for (const std::string id : {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\ud83d\\ude00"}) {
+    const std::string reply =
+        ProcessRequest("{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"" + id + "\"}]}}");
+    EXPECT_NE(reply.find("\"Id\":\""), std::string::npos) << id;
+  }
+}
+
+TEST(Process, TextThatIsNotUtf8IsMalformedAsALoneSurrogateIs) {
+  // Both would put text into the reply that no strict JSON reader takes.
+  for (const std::string id : {"\xff\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                               "a\xe2\x82", "\\ud800", "\\udc00x"}) {
+    EXPECT_EQ(
+        ProcessRequest("{\"Group\":\"X\",\"Spell\":{\"Episodes\":[{\"Id\":\"" + id + "\"}]}}"),
+        "{}")
+        << id;
+  }
 }
 
 TEST(Process, OtherRootMembersAreIgnored) {

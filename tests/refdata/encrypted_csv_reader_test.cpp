@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "refdata/cipher_files.h"
+#include "refdata/folder_checksums.h"
 #include "support/fixtures.h"
 
 namespace veltra {
@@ -196,6 +199,88 @@ TEST_F(EncryptedCsvReaderTest, ArbitraryBytesAndWrongKeysNeverReadPastTheData) {
         EXPECT_LE(total, size);
       }
     }
+  }
+}
+
+// Where reading stopped, as Finish tells it: the reader reads rows of two fields here, as a
+// loader of ValidationLists does, and stops at the first row of another count.
+TEST_F(EncryptedCsvReaderTest, FinishSaysWhereReadingStopped) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool stoppedEarly;
+    uint64_t stopLine;
+    bool endsWithLineFeed;
+    uint64_t controlBytes;
+  } cases[] = {
+      {"whole", "a,1\nb,2\n", false, 3, true, 0},
+      {"whole with CR LF", "a,1\r\nb,2\r\n", false, 3, true, 0},
+      {"a blank line at the end", "a,1\nb,2\n\n", false, 3, true, 0},
+      {"a blank line before more rows", "a,1\n\nb,2\n", true, 2, true, 0},
+      {"a row with a field too many", "a,1\nb,2,x\nc,3\n", true, 2, true, 0},
+      {"a last row cut short", "a,1\nb", true, 2, false, 0},
+      {"a last row without its line feed", "a,1\nb,2", false, 2, false, 0},
+      {"a cut that ends on a separator (the padding makes a second field)", "a,1\nb,", false, 2,
+       false, 0},
+      {"a control byte", "a,1\nb\x07,2\n", false, 3, true, 1},
+      {"tabs, vertical tabs and form feeds are white space", "a\t,\v1\f\n", false, 2, true, 0},
+  };
+  for (const auto& test : cases) {
+    const std::string path = folder_ + "finish.csv.enc";
+    WriteEnciphered(path, test.text);  // zero padding after the text
+    EncryptedCsvReader reader;
+    ASSERT_TRUE(reader.Open(path, kDefaultReferenceDataKey, kPlainDialect));
+    while (reader.ReadRow() == 2) {
+    }
+    const ReadEnd end = reader.Finish();
+    EXPECT_EQ(end.stoppedEarly(), test.stoppedEarly) << test.name;
+    if (test.stoppedEarly) {
+      EXPECT_EQ(end.stopLine, test.stopLine) << test.name;
+    } else {
+      EXPECT_EQ(end.endsWithLineFeed, test.endsWithLineFeed) << test.name;
+    }
+    EXPECT_EQ(end.controlBytes, test.controlBytes) << test.name;
+    EXPECT_EQ(end.bytes % 8, 0u) << test.name;
+  }
+}
+
+TEST_F(EncryptedCsvReaderTest, FinishReadsToTheEndForTheLengthAndTheDigest) {
+  const std::string path = folder_ + "digest.csv.enc";
+  std::string text;
+  for (int row = 0; row < 1000; ++row) text += "list,code" + std::to_string(row) + "\n";
+  WriteEnciphered(path, text);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+  EncryptedCsvReader reader;
+  reader.ComputeDigest();
+  ASSERT_TRUE(reader.Open(path, kDefaultReferenceDataKey, kPlainDialect));
+  reader.ReadRow();  // the caller stops after one row
+  const ReadEnd end = reader.Finish();
+  EXPECT_TRUE(end.textFollows);
+  EXPECT_EQ(end.bytes, std::filesystem::file_size(path));
+  std::string hex;
+  std::string error;
+  ASSERT_TRUE(HashFile(path, hex, error)) << error;
+  EXPECT_EQ(reader.HexDigest(), hex);
+}
+
+TEST_F(EncryptedCsvReaderTest, MemoryIsReadAsAFileIs) {
+  const std::string text = "H,e\n\"q,\nr\",s\nlast,row\n";
+  const std::string path = folder_ + "memory.csv.enc";
+  WriteEnciphered(path, text);
+  std::ifstream in(path, std::ios::binary);
+  const std::string enciphered(std::istreambuf_iterator<char>(in), {});
+  for (CsvDialect dialect : {kPlainDialect, kHeaderDialect}) {
+    EncryptedCsvReader fromFile;
+    ASSERT_TRUE(fromFile.Open(path, kDefaultReferenceDataKey, dialect));
+    EncryptedCsvReader fromBytes;
+    fromBytes.OpenMemory(enciphered, kDefaultReferenceDataKey, dialect);
+    EncryptedCsvReader fromText;
+    fromText.OpenMemory(text, {}, dialect);
+    const Rows rows = ReadAllRows(fromFile);
+    EXPECT_EQ(ReadAllRows(fromBytes), rows);
+    Rows plain = ReadAllRows(fromText);
+    EXPECT_EQ(Rows(plain.begin(), plain.end()), Rows(rows.begin(), rows.end() - 1))
+        << "all but the row of zero padding";
   }
 }
 

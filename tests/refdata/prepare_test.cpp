@@ -58,14 +58,21 @@ class PrepareTest : public ::testing::Test {
   }
 };
 
+// The key the environment gives, or the error text.
+std::string KeyFromEnvironment() {
+  SecretBytes key;
+  std::string error;
+  return ReferenceDataKeyFromEnvironment(key, error) ? std::string(key.view()) : "error: " + error;
+}
+
 TEST_F(PrepareTest, TheEnvironmentGivesTheKeyUnlessAHostSetOne) {
   // What Prepare uses when no key was set (the tools tests run Prepare itself that way).
   setenv(kVariable.c_str(), kOtherKey, 1);
-  EXPECT_EQ(ReferenceDataKeyFromEnvironment(), kOtherKey);
+  EXPECT_EQ(KeyFromEnvironment(), kOtherKey);
   setenv(kVariable.c_str(), "", 1);
-  EXPECT_EQ(ReferenceDataKeyFromEnvironment(), "");
+  EXPECT_EQ(KeyFromEnvironment(), "");
   unsetenv(kVariable.c_str());
-  EXPECT_EQ(ReferenceDataKeyFromEnvironment(), kDefaultReferenceDataKey);
+  EXPECT_EQ(KeyFromEnvironment(), kDefaultReferenceDataKey);
 }
 
 TEST_F(PrepareTest, AnExplicitKeyWinsOverTheEnvironment) {
@@ -106,32 +113,39 @@ TEST_F(PrepareTest, AnEmptyKeyIsRefused) {
   const std::string folder = testing::EncipheredFixture("refdata-tables");
   CS_SetReferenceDataKey("", 0);
   EXPECT_FALSE(CS_Prepare(folder.c_str()));
-  EXPECT_EQ(LastError(), "the reference data key is empty");
+  EXPECT_EQ(LastError().rfind("the reference data key is empty", 0), 0u) << LastError();
   CS_SetReferenceDataKey(nullptr, 5);
   EXPECT_FALSE(CS_Prepare(folder.c_str()));
-  EXPECT_EQ(LastError(), "the reference data key is empty");
+  EXPECT_EQ(LastError().rfind("the reference data key is empty", 0), 0u) << LastError();
 }
 
 TEST_F(PrepareTest, LoadErrorsReachTheHostWithTheirText) {
+  // The folder, the file, its line and the missing name come before the load error's own text.
   const struct {
     const char* name;
     testing::Edit edit;
+    const char* where;
     const char* error;
   } cases[] = {
       {"prepare-list",
        {"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true},
+       "RuleDefs.csv.enc line 15: no list \"NoSuchList\"",
        "InputRules - Rule list missing from list database"},
       {"prepare-trigger",
        {"TriggerAndRulesToHrg.csv", "Header\nS9,ICD,A01,Window,H,,Nope,,\n"},
+       "TriggerAndRulesToHrg.csv.enc line 2: no rule set \"Nope\"",
        "ImportTriggers  - Rule missing from table"},
       {"prepare-combination",
        {"Combination.csv", "Header\nP05,Nope,P94\n"},
+       "Combination.csv.enc line 2: no rule set \"Nope\"",
        "ImportCombination - Rule missing from table"},
   };
   for (const auto& test : cases) {
     const std::string folder = testing::Variant("refdata-tables", test.name, {test.edit});
     EXPECT_FALSE(CS_Prepare(folder.c_str())) << test.name;
-    EXPECT_EQ(LastError(), test.error) << test.name;
+    EXPECT_EQ(LastError().rfind("in " + folder + ": " + test.where + " (" + test.error + ")", 0),
+              0u)
+        << LastError();
   }
 }
 
@@ -139,15 +153,38 @@ TEST_F(PrepareTest, FilesThatCannotBeOpenedAreNamed) {
   const std::string folder = testing::Variant("refdata-tables", "prepare-missing", {});
   fs::remove(folder + "Code.csv.enc");
   EXPECT_FALSE(CS_Prepare(folder.c_str()));
-  EXPECT_EQ(LastError(), "cannot open " + folder + "Code.csv.enc");
+  EXPECT_EQ(LastError().rfind("in " + folder + ": cannot open Code.csv.enc: No such file", 0), 0u)
+      << LastError();
+  fs::create_directory(folder + "Code.csv.enc");
+  EXPECT_FALSE(CS_Prepare(folder.c_str()));
+  EXPECT_NE(LastError().find("cannot open Code.csv.enc: it is a folder, not a file"),
+            std::string::npos)
+      << LastError();
+  fs::remove(folder + "Code.csv.enc");
+  fs::create_symlink("Code.csv.enc", folder + "Code.csv.enc");
+  EXPECT_FALSE(CS_Prepare(folder.c_str()));
+  EXPECT_NE(LastError().find("cannot open Code.csv.enc: Too many levels of symbolic links"),
+            std::string::npos)
+      << LastError();
 
   // Without its trailing separator the folder's last name runs into each file name.
   std::string bare = testing::EncipheredFixture("refdata-tables");
   bare.pop_back();
   EXPECT_FALSE(CS_Prepare(bare.c_str()));
-  EXPECT_EQ(LastError().find("cannot open " + bare + "ValidationLists.csv.enc; cannot open " +
-                             bare + "Lists.csv.enc; "),
+  EXPECT_EQ(LastError().find("in " + bare + ": cannot open ValidationLists.csv.enc: No such file"),
             0u)
+      << LastError();
+
+  // A null folder is refused, not taken as the current folder.
+  EXPECT_FALSE(CS_Prepare(nullptr));
+  EXPECT_EQ(LastError().rfind("no reference folder was given", 0), 0u) << LastError();
+}
+
+TEST_F(PrepareTest, TheFolderIsNamedOnceHoweverLong) {
+  const std::string folder = std::string(10000, 'f') + "/";
+  EXPECT_FALSE(CS_Prepare(folder.c_str()));
+  EXPECT_LT(LastError().size(), 400u) << LastError();
+  EXPECT_NE(LastError().find("fff/ cannot be read: File name too long"), std::string::npos)
       << LastError();
 }
 

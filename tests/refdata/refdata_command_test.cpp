@@ -107,10 +107,14 @@ TEST(RefdataCommand, TheEnvironmentKeyIsUsedAndNeverShown) {
             0);
   EXPECT_EQ(output.find(kAuthorKey), std::string::npos);
   ASSERT_EQ(RunTool("refdata decrypt " + work + "enc/ " + work + "right/", output, environment), 0);
-  ASSERT_EQ(RunTool("refdata decrypt " + work + "enc/ " + work + "default/", output), 0);
   const std::string plain = Contents(Fixture("refdata-tables") + "Lists.csv");
   EXPECT_EQ(Contents(work + "right/Lists.csv"), plain);
-  EXPECT_NE(Contents(work + "default/Lists.csv"), plain);
+  // The default key deciphers nothing: refused, and nothing written.
+  EXPECT_EQ(RunTool("refdata decrypt " + work + "enc/ " + work + "default/", output), 2);
+  EXPECT_NE(output.find("ValidationLists.csv.enc does not decipher to CSV text with this key"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(work + "default")) << "nothing is written";
 
   ReferenceData data;
   EXPECT_TRUE(data.Load(work + "enc/", kAuthorKey));
@@ -162,12 +166,13 @@ TEST(CheckCommand, PrintsWhyPrepareFailed) {
   const std::string work = FreshWorkFolder("command-check-fail");
   std::string output;
   EXPECT_EQ(RunTool("check --data " + work, output), 1);
-  EXPECT_EQ(output, "prepare failed: cannot open " + work +
-                        "ValidationLists.csv.enc; cannot open " + work +
-                        "Lists.csv.enc; cannot open " + work + "RuleDefs.csv.enc; cannot open " +
-                        work + "TriggerAndRulesToHrg.csv.enc; cannot open " + work +
-                        "Combination.csv.enc; cannot open " + work + "Code.csv.enc; cannot open " +
-                        work + "Trimpoint.csv.enc\n");
+  // The folder once, then each file with the system's reason.
+  std::string expected = "prepare failed: in " + work + ": ";
+  for (const char* table : kTables) {
+    expected += std::string(table == kTables[0] ? "" : "; ") + "cannot open " + table +
+                ".csv.enc: No such file or directory";
+  }
+  EXPECT_EQ(output, expected + "\n");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -324,8 +327,9 @@ TEST(ReferenceDataLoad, EveryLoaderRunsAndEachFailureIsNamed) {
   EXPECT_FALSE(data.Load(withoutLists, "", &failure));
   EXPECT_EQ(failure, "the reference data key is empty");
   EXPECT_FALSE(data.Load(withoutLists, kDefaultReferenceDataKey, &failure));
-  EXPECT_EQ(failure, "cannot open " + withoutLists + "Lists.csv.enc; cannot open " + withoutLists +
-                         "Trimpoint.csv.enc");
+  EXPECT_EQ(failure, "in " + withoutLists +
+                         ": cannot open Lists.csv.enc: No such file or directory; cannot open "
+                         "Trimpoint.csv.enc: No such file or directory");
   EXPECT_TRUE(data.ruleSets.empty()) << "a failed load changes no table";
 }
 
@@ -429,6 +433,67 @@ TEST(ReferenceDataLoad, WrongKeysAndArbitraryBytesNeverCrash) {
       data.Load(folder, kDefaultReferenceDataKey);
     } catch (const ReferenceDataError&) {
     }
+  }
+}
+
+TEST(ReferenceDataLoad, TextsLoadAsTheirEncipheredFilesDo) {
+  namespace fs = std::filesystem;
+  std::array<std::string, kReferenceFiles.size()> plain;
+  std::array<std::string_view, kReferenceFiles.size()> texts;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const std::string file(kReferenceFiles[i]);
+    std::ifstream in(
+        testing::PlainFixtureFolder("group-all") + "/" + file.substr(0, file.size() - 4),
+        std::ios::binary);
+    plain[i].assign(std::istreambuf_iterator<char>(in), {});
+    texts[i] = plain[i];
+  }
+  ReferenceData fromTexts;
+  LoadNotes textNotes;
+  ASSERT_TRUE(fromTexts.LoadTexts(texts, nullptr, &textNotes));
+  ReferenceData fromFiles;
+  LoadNotes fileNotes;
+  ASSERT_TRUE(fromFiles.Load(testing::EncipheredFixture("group-all"), kDefaultReferenceDataKey,
+                             nullptr, &fileNotes));
+  EXPECT_EQ(fromTexts.lists.size(), fromFiles.lists.size());
+  EXPECT_EQ(fromTexts.ruleSets.size(), fromFiles.ruleSets.size());
+  EXPECT_EQ(fromTexts.triggers.size(), fromFiles.triggers.size());
+  EXPECT_EQ(fromTexts.trimpoints.size(), fromFiles.trimpoints.size());
+  EXPECT_EQ(textNotes.warnings, fileNotes.warnings);
+  EXPECT_TRUE(fileNotes.warnings.empty()) << fileNotes.warnings.front();
+}
+
+TEST(ReferenceDataLoad, FilesNotReadToTheirEndAreNamedWithTheirLineAndStillLoad) {
+  const struct {
+    const char* name;
+    Edit edit;
+    const char* warning;
+  } cases[] = {
+      {"stop-blank",
+       {"Lists.csv", "\nICD,Z99,1\n", true},
+       "Lists.csv.enc line 670: reading stopped before the end of the text: the row there has 1 "
+       "field where 3 are expected, and the rows after it are not loaded"},
+      {"stop-columns",
+       {"Code.csv", "HRG6,40,UZ99Z,Late,extra\n", true},
+       "Code.csv.enc line 240: reading stopped before the end of the text: the row there has 5 "
+       "fields where 4 are expected; the file may be cut short"},
+      {"no-line-feed",
+       {"ValidationLists.csv", "Late,X99", true},
+       "ValidationLists.csv.enc line 1348: the text does not end with a line feed"},
+      {"control",
+       {"Trimpoint.csv", "XX99\x01A,Label,,1,1,1\n", true},
+       "Trimpoint.csv.enc line 87: a control byte in the text"},
+  };
+  for (const auto& test : cases) {
+    ReferenceData data;
+    LoadNotes notes;
+    std::string failure;
+    const bool loaded = data.Load(testing::Variant("group-all", test.name, {test.edit}),
+                                  kDefaultReferenceDataKey, &failure, &notes);
+    EXPECT_TRUE(loaded || !failure.empty()) << test.name;
+    ASSERT_FALSE(notes.warnings.empty()) << test.name;
+    EXPECT_EQ(notes.warnings.front().rfind(test.warning, 0), 0u)
+        << test.name << ": " << notes.warnings.front();
   }
 }
 

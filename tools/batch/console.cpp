@@ -60,9 +60,8 @@ int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool p
   report.Finish();
   if (!outcome.failure.empty())
     std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());
-  if (!outcome.failure.empty() && outcome.rowsWritten + outcome.rowsRejected == 0) {
-    return outcome.exitCode;
-  }
+  // A run that failed wrote nothing: no summary, which would read as a success.
+  if (!outcome.failure.empty()) return outcome.exitCode;
   auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
   std::fprintf(messages, "rows read: %llu (separator %s) = %llu written + %llu rejected\n",
                count(outcome.rowsRead), SeparatorText(outcome.separators).c_str(),

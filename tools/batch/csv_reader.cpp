@@ -10,6 +10,17 @@ std::string Lines(uint32_t count) {
   return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
 
+std::string Hex(unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+std::string Size(std::size_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 bool CsvReader::Refill() {
@@ -184,11 +195,13 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
   cells.reserve(expectedCells_);
   RowState state;
   state.line = rowLine_;
+  bool ascii = true;  // every line of the row: then every cell is UTF-8 as it stands
   for (;;) {
+    ascii = ascii && IsAscii(line);
     state.bytes += line.size() + 1;
     if (cut || state.bytes > limits_.maxRowBytes) {
-      problem_ = "the row is longer than the limit of " +
-                 std::to_string(limits_.maxRowBytes >> 10) + " KiB";
+      problem_ =
+          "the row is longer than the limit of " + Size(limits_.maxRowBytes) + " (--max-row-bytes)";
       if (!ParseLine(line, state, cells)) cells.push_back(std::move(state.cell));
       return Status::kMalformed;
     }
@@ -221,7 +234,25 @@ CsvReader::Status CsvReader::Next(CsvRow& cells) {
     state.cell.push_back('\n');
   }
   problem_ = std::move(state.problem);
-  return problem_.empty() ? Status::kRow : Status::kMalformed;
+  if (!problem_.empty()) return Status::kMalformed;
+  return ascii || CellsInEncoding(cells) ? Status::kRow : Status::kMalformed;
+}
+
+bool CsvReader::CellsInEncoding(CsvRow& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (limits_.encoding == TextEncoding::kWindows1252) {
+      Windows1252ToUtf8(cells[i]);
+      continue;
+    }
+    const std::size_t bad = FirstInvalidUtf8(cells[i]);
+    if (bad == std::string_view::npos) continue;
+    problem_ = "cell " + std::to_string(i + 1) + " is not UTF-8 text (byte " +
+               Hex(static_cast<unsigned char>(cells[i][bad])) + " at its byte " +
+               std::to_string(bad + 1) +
+               "); if the file is Windows-1252, give --encoding windows-1252";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace veltra::tool

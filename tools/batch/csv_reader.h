@@ -8,7 +8,9 @@
 // line ends the row there when the next line reads, on its own, as a whole row of the expected
 // number of cells (see ExpectCells), or when the cell has spanned the line limit; a row longer
 // than the byte limit is cut at the end of its line. Each such row is returned as malformed with
-// the line it started on, and reading goes on with the next line. Used from one thread.
+// the line it started on, and reading goes on with the next line. Cells are UTF-8: a row with a
+// cell that is not is malformed, naming the cell; with Windows-1252 set, cells are converted to
+// UTF-8 instead. Used from one thread.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/text_encoding.h"
+
 namespace veltra::tool {
 
 using CsvRow = std::vector<std::string>;
@@ -24,6 +28,7 @@ using CsvRow = std::vector<std::string>;
 struct CsvLimits {
   std::size_t maxRowBytes = std::size_t{1} << 20;  // text of one row, quoted line ends included
   uint32_t maxCellLines = 100;                     // lines one quoted cell may span
+  TextEncoding encoding = TextEncoding::kUtf8;     // of the input; cells come out as UTF-8
 };
 
 class CsvReader {
@@ -41,6 +46,9 @@ class CsvReader {
   // The number of cells of a whole row (the header's), which lets a line end a quoted cell that
   // was left open before it; 0 (the default) never does.
   void ExpectCells(std::size_t count) { expectedCells_ = count; }
+
+  // Counts `count` more lines as read, for text cut from a longer file after its header.
+  void SkipLineNumbers(uint64_t count) { nextLine_ += count; }
 
   // Reads the next row into `cells`. kMalformed: the row is not valid (problem() says why); its
   // cells are what could be read, and reading goes on with the next row. kEnd: no more rows.
@@ -74,6 +82,8 @@ class CsvReader {
   bool ParseLine(std::string_view line, RowState& state, CsvRow& cells) const;
   // Whether `line` alone reads as a whole, well-formed row of the expected number of cells.
   bool StartsRow(std::string_view line) const;
+  // Converts the cells to UTF-8, or finds the first that is not; false with problem_ set.
+  bool CellsInEncoding(CsvRow& cells);
 
   std::FILE* input_;
   CsvLimits limits_;

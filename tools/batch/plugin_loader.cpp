@@ -74,6 +74,7 @@ bool Plugin::Load(const std::string& path, std::string& error) {
          Resolve(handle_, "veltra_process", api_.ProcessWith, error) &&
          Resolve(handle_, "veltra_schema", api_.SchemaOf, error) &&
          Resolve(handle_, "veltra_table_counts", api_.TableCounts, error) &&
+         Resolve(handle_, "veltra_warnings", api_.Warnings, error) &&
          Resolve(handle_, "veltra_close", api_.Close, error) &&
          Resolve(handle_, "veltra_explain", api_.Explain, error) &&
          Resolve(handle_, "veltra_status_text", api_.StatusText, error);
@@ -124,8 +125,14 @@ std::string Plugin::TableCounts(const veltra_grouper* grouper) const {
   }));
 }
 
-std::string_view GroupingSet::Process(const std::string& request,
-                                      std::vector<char>& buffer) const {
+std::string Plugin::Warnings(const veltra_grouper* grouper) const {
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
+    return api_.Warnings(grouper, data, capacity);
+  }));
+}
+
+std::string_view GroupingSet::Process(const std::string& request, std::vector<char>& buffer) const {
   if (grouper_ == nullptr) return plugin_.Process(request, buffer);
   return ProduceWhole(buffer, [&](char* data, std::size_t capacity) {
     return plugin_.api().ProcessWith(grouper_, request.data(), request.size(), data, capacity);

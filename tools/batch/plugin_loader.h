@@ -30,6 +30,7 @@ struct PluginApi {
   veltra_process_fn ProcessWith = nullptr;
   veltra_schema_fn SchemaOf = nullptr;
   veltra_table_counts_fn TableCounts = nullptr;
+  veltra_warnings_fn Warnings = nullptr;
   veltra_close_fn Close = nullptr;
   veltra_explain_fn Explain = nullptr;
   veltra_status_text_fn StatusText = nullptr;
@@ -58,6 +59,8 @@ class Plugin {
                     std::size_t maxEvents) const;
   // The entry counts document of an open grouper (empty when it cannot be written).
   std::string TableCounts(const veltra_grouper* grouper) const;
+  // The warnings document of an open grouper (empty when it cannot be written).
+  std::string Warnings(const veltra_grouper* grouper) const;
 
  private:
   void* handle_ = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
 #include "batch/pipeline.h"
@@ -25,12 +26,15 @@ struct InputFile {
   std::string name;
   std::FILE* file = nullptr;
   bool standard = false;
+  bool borrowed = false;  // a stream of the caller's: never closed here
   uint64_t size = 0;  // 0 when unknown (a pipe)
+  uint64_t linesBefore = 0;
+  FileStamp stamp;    // as opened, to see whether it changes while it is read
   std::unique_ptr<CsvReader> reader;
   CsvRow header;
 
   ~InputFile() {
-    if (file != nullptr && !standard) std::fclose(file);
+    if (file != nullptr && !standard && !borrowed) std::fclose(file);
   }
 };
 
@@ -70,8 +74,47 @@ std::string SeparatorName(char separator) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Opens every input and reads its header; false with `failure` saying why.
-bool OpenInputs(const BatchOptions& options, Inputs& inputs, std::string& failure) {
+// Refuses (exit 2), before anything is opened, an output that is an input, another output or a
+// folder.
+bool OutputsChecked(const BatchOptions& options, BatchOutcome& outcome) {
+  std::vector<NamedFile> inputs;
+  if (options.inputStreams.empty()) {
+    for (const std::string& name : options.inputs) inputs.push_back({name, "the input"});
+    if (inputs.empty()) inputs.push_back({"-", "the input"});
+  }
+  std::vector<NamedFile> outputs;
+  if (options.outputStream == nullptr) outputs.push_back({options.output, "the output (-o)"});
+  if (options.errorsStream == nullptr && !options.errors.empty()) {
+    outputs.push_back({options.errors, "the errors file (--errors)"});
+  }
+  if (!options.explain.empty()) outputs.push_back({TracesPath(options), "the traces file (--explain)"});
+  outcome.exitCode = 2;
+  for (const NamedFile& output : outputs) {
+    struct stat status {};
+    if (output.path != "-" && stat(output.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      outcome.failure = output.role + " " + output.path + " is a folder: name a file";
+      return false;
+    }
+  }
+  if (!CheckDistinctFiles(inputs, outputs, outcome.failure)) return false;
+  outcome.exitCode = 1;
+  return true;
+}
+
+// Opens every input; false with `outcome` saying why (exit 2 for a folder).
+bool OpenInputs(const BatchOptions& options, Inputs& inputs, BatchOutcome& outcome) {
+  for (const BatchStream& stream : options.inputStreams) {
+    auto input = std::make_unique<InputFile>();
+    input->name = stream.name;
+    input->file = stream.file;
+    input->borrowed = true;
+    input->size = stream.size;
+    input->stamp = StampOf(stream.file);
+    input->linesBefore = stream.linesBefore;
+    input->reader = std::make_unique<CsvReader>(input->file, options.limits);
+    inputs.push_back(std::move(input));
+  }
+  if (!inputs.empty()) return true;
   std::vector<std::string> names = options.inputs;
   if (names.empty()) names.push_back("-");
   for (const std::string& name : names) {
@@ -80,10 +123,17 @@ bool OpenInputs(const BatchOptions& options, Inputs& inputs, std::string& failur
     input->standard = name == "-";
     input->file = input->standard ? stdin : std::fopen(name.c_str(), "rb");
     if (input->file == nullptr) {
-      failure = "cannot open " + name + ": " + std::strerror(errno);
+      outcome.failure = "cannot open " + name + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat status {};
+    if (fstat(fileno(input->file), &status) == 0 && S_ISDIR(status.st_mode)) {
+      outcome.exitCode = 2;
+      outcome.failure = name + " is a folder, not a CSV file";
       return false;
     }
     input->size = SizeOf(input->file);
+    input->stamp = StampOf(input->file);
     input->reader = std::make_unique<CsvReader>(input->file, options.limits);
     inputs.push_back(std::move(input));
   }
@@ -110,11 +160,13 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
       return false;
     }
     if (!reader.problem().empty()) {
-      outcome.failure =
-          where + "line " + std::to_string(reader.line()) + " (header): " + reader.problem();
+      outcome.exitCode = 2;
+      outcome.failure = where + "line " + std::to_string(reader.line()) +
+                        " (header): not a CSV extract: " + reader.problem();
       return false;
     }
     reader.ExpectCells(input->header.size());
+    reader.SkipLineNumbers(input->linesBefore);
     const CsvRow& first = inputs.front()->header;
     if (input->header == first) continue;
     std::size_t column = 0;
@@ -135,7 +187,8 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
   return true;
 }
 
-// Where the output and errors text goes, and in which order.
+// Where the output and errors text goes, and in which order. Once a write failed, nothing more
+// is written; FailureText says which file and how many rows reached the output before.
 class BatchWriter {
  public:
   BatchWriter(OutputFile& output, OutputFile* errors, OutputFile* traces, bool inInputOrder)
@@ -145,11 +198,21 @@ class BatchWriter {
     if (inInputOrder_) rowTexts_.resize(rows);
   }
 
+  bool failed() const { return output_.failed() || (errors_ && errors_->failed()); }
+
+  std::string FailureText() const {
+    const OutputFile& file = output_.failed() ? output_ : *errors_;
+    return "writing " + file.name() + " failed after " + std::to_string(rowsWritten_) +
+           " rows of output: " + file.FailureReason() +
+           (file.direct() ? "" : "; " + file.name() + " is left as it was");
+  }
+
   void Take(ChunkResult& result) {
+    if (failed()) return;
     if (errors_) errors_->Write(result.errors);
     if (traces_) traces_->Write(result.traces);
     if (!inInputOrder_) {
-      output_.Write(result.output);
+      if (output_.Write(result.output)) rowsWritten_ += result.rowsWritten;
       return;
     }
     std::size_t start = 0;
@@ -161,7 +224,8 @@ class BatchWriter {
 
   void Finish() {
     for (std::string& text : rowTexts_) {
-      output_.Write(text);
+      if (failed()) return;
+      if (output_.Write(text) && !text.empty()) ++rowsWritten_;
       std::string().swap(text);
     }
   }
@@ -171,6 +235,7 @@ class BatchWriter {
   OutputFile* errors_;
   OutputFile* traces_;
   bool inInputOrder_;
+  uint64_t rowsWritten_ = 0;
   std::vector<std::string> rowTexts_;  // by ordinal, for input held back until its end
 };
 
@@ -214,12 +279,14 @@ bool FeedRows(Inputs& inputs, const BatchLayout& layout, Sink& sink, BatchListen
   return true;
 }
 
-// SpellAssembler::Add, made to answer like UnsortedSpells::Add.
+// SpellAssembler::Add, made to answer like UnsortedSpells::Add: false (stop reading) once a
+// write failed.
 struct SortedSink {
   SpellAssembler& assembler;
+  const BatchWriter& writer;
   bool Add(EpisodeRow&& row) {
     assembler.Add(std::move(row));
-    return true;
+    return !writer.failed();
   }
   void Reject(EpisodeRow&& row, std::string reason) {
     assembler.Reject(std::move(row), std::move(reason));
@@ -231,6 +298,18 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
   std::vector<std::string> notes;
   layout = BuildLayout(inputs.front()->header, schema, notes, options.carried);
   const std::string file = ShownName(*inputs.front());
+  const CsvRow& header = inputs.front()->header;
+  const bool nul = std::any_of(header.begin(), header.end(), [](const std::string& cell) {
+    return cell.find('\0') != std::string::npos;
+  });
+  if (nul || layout.items.empty()) {
+    outcome.exitCode = 2;
+    outcome.failure = file + ": line 1 (header): not a CSV extract: " +
+                      (nul ? std::string("the header holds NUL bytes")
+                           : "no column of the header is an input item of " + schema.name) +
+                      "; nothing is grouped";
+    return false;
+  }
   for (const std::string& note : notes) listener.Warning({file, 1, 1, note});
   if (options.unsorted && !layout.spellIdColumn) {
     listener.Warning({file, 1, 1,
@@ -263,16 +342,25 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   BatchOutcome outcome;
   MethodSchema schema;
   if (!ReadMethodSchema(set.Schema(), options.method, schema, outcome.failure)) return outcome;
+  if (!OutputsChecked(options, outcome)) return outcome;
   Inputs inputs;
-  if (!OpenInputs(options, inputs, outcome.failure)) return outcome;
+  if (!OpenInputs(options, inputs, outcome)) return outcome;
   if (!ReadHeaders(options, inputs, listener, outcome)) return outcome;
   BatchLayout layout;
   if (!HeaderChecked(options, schema, inputs, layout, listener, outcome)) return outcome;
 
   OutputFile output;
   OutputFile errors;
-  if (!output.Open(options.output, outcome.failure)) return outcome;
-  if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) return outcome;
+  if (options.outputStream != nullptr) {
+    output.Adopt(options.outputStream);
+  } else if (!output.Open(options.output, outcome.failure)) {
+    return outcome;
+  }
+  if (options.errorsStream != nullptr) {
+    errors.Adopt(options.errorsStream);
+  } else if (!options.errors.empty() && !errors.Open(options.errors, outcome.failure)) {
+    return outcome;
+  }
   OutputFile traces;
   if (!options.explain.empty()) {
     if (!set.CanExplain()) {
@@ -283,7 +371,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   }
   std::vector<std::string> fileNames;
   for (const auto& input : inputs) fileNames.push_back(ShownName(*input));
-  const bool several = inputs.size() > 1;
+  const bool several = inputs.size() > 1 || options.fileColumn;
   {
     std::string text;
     CsvRowWriter row(text);
@@ -320,7 +408,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
         traced.insert(traced.end(), result.traced.begin(), result.traced.end());
       });
   const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
-                                    kChunkRows};
+                                    kChunkRows, options.spellsBefore};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
   auto note = [&](const BatchNote& spellNote) {
     listener.Warning({fileNames[spellNote.file], spellNote.line, spellNote.lastLine,
@@ -336,11 +424,15 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
     }
   } else {
     SpellAssembler assembler(layout, spellSettings, submit, note);
-    SortedSink sink{assembler};
+    SortedSink sink{assembler, writer};
     FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
     assembler.Finish();
   }
   pipeline.Finish();
+  if (writer.failed()) {
+    outcome.failure = writer.FailureText();
+    return outcome;
+  }
   if (!fed) {
     outcome.failure = "--unsorted holds the whole input in memory, and it needs more than " +
                       std::to_string(options.unsortedMemory >> 20) +
@@ -349,9 +441,25 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
     return outcome;
   }
   writer.Finish();
-  if (!output.Commit(outcome.failure)) return outcome;
-  if (errors.is_open() && !errors.Commit(outcome.failure)) return outcome;
-  if (traces.is_open() && !traces.Commit(outcome.failure)) return outcome;
+  if (writer.failed()) {
+    outcome.failure = writer.FailureText();
+    return outcome;
+  }
+  for (const auto& input : inputs) {
+    if (Unchanged(input->stamp, StampOf(input->file))) continue;
+    outcome.failure = input->name +
+                      " changed while it was read (its size or modification time is not what it "
+                      "was when the run began): nothing is written; group it again once it is "
+                      "complete";
+    return outcome;
+  }
+  std::vector<OutputFile*> files{&output};
+  if (errors.is_open()) files.push_back(&errors);
+  if (traces.is_open()) files.push_back(&traces);
+  if (!CommitTogether(files, outcome.failure)) {
+    outcome.failure += "; nothing is written";
+    return outcome;
+  }
   outcome.tracesWritten = traced.size();
   for (const std::string& id : options.explain) {
     if (std::find(traced.begin(), traced.end(), id) == traced.end()) {

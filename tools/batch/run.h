@@ -19,6 +19,17 @@
 
 namespace veltra::tool {
 
+// An input that is already open (a pipe, or text in memory as the batch C interface gives it),
+// read to its end and left open: it stays the caller's.
+struct BatchStream {
+  std::string name;  // as messages and the "File" column of the errors name it
+  std::FILE* file = nullptr;
+  uint64_t size = 0;  // bytes, for progress; 0 when unknown
+  // The text is a piece cut from a longer file, its header then rows that begin this many lines
+  // after the file's header: lines are counted as in the whole file.
+  uint64_t linesBefore = 0;
+};
+
 struct BatchOptions {
   std::string method;
   std::vector<std::string> inputs;   // none, or "-": standard input
@@ -34,6 +45,15 @@ struct BatchOptions {
   CsvLimits limits;
   // SpellIds whose traces are written beside the output (TracesPath), one JSON line each.
   std::vector<std::string> explain;
+
+  // For hosts that hold the data in memory (the batch C interface) or cut a file into pieces.
+  std::vector<BatchStream> inputStreams;  // when not empty, read instead of `inputs`
+  // Written instead of the `output` and `errors` paths when set (the errors stream asks for the
+  // errors file); flushed, never closed.
+  std::FILE* outputStream = nullptr;
+  std::FILE* errorsStream = nullptr;
+  bool fileColumn = false;    // the errors file has its "File" column even for one input
+  uint64_t spellsBefore = 0;  // without a SpellId column, spells are numbered after this many
 };
 
 // Where the traces of --explain go: the output's name followed by ".traces.jsonl", or

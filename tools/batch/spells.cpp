@@ -20,6 +20,7 @@ SpellAssembler::SpellAssembler(const BatchLayout& layout, SpellSettings settings
       note_(std::move(note)) {
   settings_.maxSpellRows = std::max<std::size_t>(settings_.maxSpellRows, 1);
   settings_.chunkRows = std::max<std::size_t>(settings_.chunkRows, 1);
+  spellNumber_ = settings_.spellsBefore;
 }
 
 void SpellAssembler::Add(EpisodeRow&& row) {

@@ -59,6 +59,7 @@ struct SpellSettings {
   int32_t maxEpisodes = 1;  // the method's published limit: only noted
   std::size_t maxSpellRows = 10000;
   std::size_t chunkRows = 256;
+  uint64_t spellsBefore = 0;  // numbers spells (without a SpellId column) after this many
 };
 
 class SpellAssembler {

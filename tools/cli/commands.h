@@ -8,15 +8,25 @@
 #include <string>
 
 #include "batch/plugin_loader.h"
+#include "cli/key_setting.h"
 
 namespace veltra::tool {
 
 struct CommandContext {
   std::string pluginPath;  // --plugin, empty for the default
+  std::string keyFile;     // --key-file, empty for none
+  KeySetting keys;
   int exitCode = 0;
 
-  // Loads the plug-in or reports why not (exit code 1).
+  // Loads the plug-in and hands it the key of this run, or reports why not (exit code 1; 2 for
+  // a key file that cannot be used).
   bool LoadPlugin(Plugin& plugin);
+  // The key of this run (see KeySetting), or null after reporting why not (exit code 2).
+  const SecretBytes* Key();
+  // Opens `folder` as a grouper of the handle interface with the key of this run (after a
+  // successful LoadPlugin); null with `error` saying why.
+  veltra_grouper* OpenGrouper(const Plugin& plugin, const std::string& folder,
+                              veltra_error& error) const;
 };
 
 // Prepares the plug-in against `dataFolder`; on failure prints why on standard error, with a

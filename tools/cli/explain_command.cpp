@@ -184,7 +184,7 @@ std::string RefusalReason(const std::string& trace) {
   return {};
 }
 
-int RunExplain(const Plugin& plugin, const ExplainOptions& options) {
+int RunExplain(const CommandContext& context, const Plugin& plugin, const ExplainOptions& options) {
   std::string text;
   std::string why;
   if (!ReadInput(options.input, text, why)) {
@@ -199,7 +199,7 @@ int RunExplain(const Plugin& plugin, const ExplainOptions& options) {
     return 1;
   }
   veltra_error error{};
-  veltra_grouper* grouper = plugin.api().Open(options.dataFolder.c_str(), nullptr, 0, &error);
+  veltra_grouper* grouper = context.OpenGrouper(plugin, options.dataFolder, error);
   if (grouper == nullptr) {
     std::cerr << "veltra: cannot open the reference data " << options.dataFolder << ": "
               << error.message << "\n";
@@ -265,7 +265,7 @@ void AddExplainCommand(CLI::App& app, CommandContext& context) {
   explain->callback([&context, options] {
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
-    context.exitCode = RunExplain(plugin, *options);
+    context.exitCode = RunExplain(context, plugin, *options);
   });
 }
 

@@ -16,23 +16,29 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       "--unsorted is given.\n"
       "Every row read is written to the output or rejected (listed in the --errors file with its "
       "line): rows read = rows written + rows rejected.\n"
-      "Limits: a row may hold 1 MiB of text and a quoted cell span 100 lines; a spell may have "
+      "Limits: a row may hold --max-row-bytes of text (a longer one is rejected with its line, "
+      "and reading goes on at the next line) and a quoted cell span 100 lines; a spell may have "
       "--max-spell-rows rows.\n"
-      "Memory: sorted input is read as a stream (about a thousand rows per thread at a time, plus "
-      "about 32 bytes per spell to find a SpellId that comes back); --unsorted holds the whole "
+      "Memory: sorted input is read as a stream (about a thousand rows per thread at a time, each "
+      "row at most --max-row-bytes, plus about 32 bytes per spell to find a SpellId that comes "
+      "back); --unsorted holds the whole "
       "input, at most --unsorted-memory MiB counted as the cells' bytes plus 32 bytes a cell "
       "(the output is held too, so count about twice that).\n"
       "Traces: --explain SPELLID (again for more spells) writes the trace of those spells, one "
       "JSON line each ({\"SpellId\", \"Line\", \"Reply\", \"Trace\"}, the trace as "
       "docs/protocol.md describes it), to OUTPUT.traces.jsonl beside the output, or to "
       "traces.jsonl in the current folder when the output is standard output (or a device).\n"
+      "Files: the output and the errors file are written as hidden temporaries beside them "
+      "(.NAME.veltra-partial-XXXXXX) and put in place only when the whole run succeeded; an "
+      "earlier output stays as it was until then, and after any failure or interruption.\n"
       "Exit codes: 0 every row grouped, 1 rows rejected or the run failed, 2 usage error or a "
-      "--strict refusal.\n");
+      "refusal (--strict, an input that is not a CSV extract, an output that is an input).\n");
   auto options = std::make_shared<BatchOptions>();
   auto dataFolder = std::make_shared<std::string>();
   auto progress = std::make_shared<bool>(true);
   auto separator = std::make_shared<std::string>();
   auto unsortedMiB = std::make_shared<uint64_t>(options->unsortedMemory >> 20);
+  auto encoding = std::make_shared<std::string>("utf-8");
   group
       ->add_option("--method", options->method,
                    "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
@@ -82,10 +88,25 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
                    "Write the trace of the spell with this SpellId beside the output (may be "
                    "given again; see below)")
       ->allow_extra_args(false);
+  group
+      ->add_option("--max-row-bytes", options->limits.maxRowBytes,
+                   "Most bytes of text one row may hold; a longer row is rejected (default "
+                   "1048576)")
+      ->check(CLI::PositiveNumber);
+  group
+      ->add_option("--encoding", *encoding,
+                   "Character encoding of the input: utf-8 (default; a cell that is not UTF-8 "
+                   "rejects its row) or windows-1252 (converted to UTF-8)")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return EncodingNamed(text) ? std::string() : "the encoding is utf-8 or windows-1252";
+          },
+          "ENCODING"));
   group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");
-  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB] {
+  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB, encoding] {
     if (!separator->empty()) options->separator = *separator == "tab" ? '\t' : separator->front();
+    options->limits.encoding = *EncodingNamed(*encoding);
     options->unsortedMemory = *unsortedMiB << 20;
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
@@ -99,7 +120,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
     }
     // Traces come from a grouper of the handle interface, which groups every spell the same way.
     veltra_error error{};
-    veltra_grouper* grouper = plugin.api().Open(dataFolder->c_str(), nullptr, 0, &error);
+    veltra_grouper* grouper = context.OpenGrouper(plugin, *dataFolder, error);
     if (grouper == nullptr) {
       std::fprintf(stderr, "veltra group: --explain: cannot open %s: %s\n", dataFolder->c_str(),
                    error.message);

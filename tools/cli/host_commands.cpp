@@ -13,12 +13,31 @@
 
 namespace veltra::tool {
 
-bool CommandContext::LoadPlugin(Plugin& plugin) {
+const SecretBytes* CommandContext::Key() {
   std::string error;
-  if (plugin.Load(pluginPath.empty() ? DefaultPluginPath() : pluginPath, error)) return true;
+  if (keys.Resolve(keyFile, error)) return &keys.key();
   std::cerr << "veltra: " << error << "\n";
-  exitCode = 1;
-  return false;
+  exitCode = 2;
+  return nullptr;
+}
+
+bool CommandContext::LoadPlugin(Plugin& plugin) {
+  const SecretBytes* key = Key();
+  if (key == nullptr) return false;
+  std::string error;
+  if (!plugin.Load(pluginPath.empty() ? DefaultPluginPath() : pluginPath, error)) {
+    std::cerr << "veltra: " << error << "\n";
+    exitCode = 1;
+    return false;
+  }
+  if (!keys.isDefault()) plugin.api().SetReferenceDataKey(key->data(), key->size());
+  return true;
+}
+
+veltra_grouper* CommandContext::OpenGrouper(const Plugin& plugin, const std::string& folder,
+                                            veltra_error& error) const {
+  const SecretBytes& key = keys.key();
+  return plugin.api().Open(folder.c_str(), key.data(), key.size(), &error);
 }
 
 std::string PrepareHint(const std::string& dataFolder) {
@@ -55,7 +74,10 @@ std::string PrepareHint(const std::string& dataFolder) {
 
 bool PrepareOrReport(const Plugin& plugin, const std::string& dataFolder) {
   if (plugin.api().Prepare(dataFolder.c_str())) return true;
-  std::cerr << "veltra: prepare failed for " << dataFolder << ": " << plugin.api().LastError()
+  const std::string why = plugin.api().LastError();
+  // The plug-in's text names the folder itself when a file of it failed.
+  const bool named = !dataFolder.empty() && why.find(dataFolder) != std::string::npos;
+  std::cerr << "veltra: prepare failed" << (named ? "" : " for " + dataFolder) << ": " << why
             << "\n";
   const std::string hint = PrepareHint(dataFolder);
   if (!hint.empty()) std::cerr << "veltra: " << hint << "\n";
@@ -66,9 +88,12 @@ namespace {
 
 // Reads standard input in blocks and hands over complete lines; flushes standard output whenever
 // it has to wait for more input, so replies reach a pipe as soon as their requests are answered.
+// A line is searched for its end only in the bytes that came since the last search, so a long
+// line costs time in proportion to its length.
 template <typename OnLine>
 void ForEachInputLine(OnLine onLine) {
   std::string pending;
+  std::size_t searched = 0;  // bytes of `pending` known to hold no line feed
   std::vector<char> block(1 << 16);
   for (;;) {
     std::fflush(stdout);
@@ -77,12 +102,14 @@ void ForEachInputLine(OnLine onLine) {
     if (count <= 0) break;
     pending.append(block.data(), static_cast<std::size_t>(count));
     std::size_t start = 0;
-    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-      onLine(pending.substr(start, end - start));
+    for (std::size_t end; (end = pending.find('\n', searched)) != std::string::npos;
+         start = searched = end + 1) {
+      onLine(std::string_view(pending).substr(start, end - start));
     }
     pending.erase(0, start);
+    searched = pending.size();
   }
-  if (!pending.empty()) onLine(pending);
+  if (!pending.empty()) onLine(std::string_view(pending));
   std::fflush(stdout);
 }
 
@@ -119,8 +146,10 @@ void AddProcessCommand(CLI::App& app, CommandContext& context) {
     // host would, and ends with exit code 1.
     if (!PrepareOrReport(plugin, *dataFolder)) context.exitCode = 1;
     std::vector<char> buffer(1 << 16);
-    ForEachInputLine([&](const std::string& line) {
-      std::string_view reply = plugin.Process(line, buffer);
+    std::string request;
+    ForEachInputLine([&](std::string_view line) {
+      request.assign(line);
+      std::string_view reply = plugin.Process(request, buffer);
       std::fwrite(reply.data(), 1, reply.size(), stdout);
       std::fputc('\n', stdout);
     });

@@ -1,18 +1,25 @@
 // veltra: the command line host of the Veltra grouper plug-in.
 #include <CLI/CLI.hpp>
 
+#include "batch/output_file.h"
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
+  veltra::tool::CommandContext context;
+  context.keys.TakeFromEnvironment();
+  veltra::tool::InstallTemporaryCleanup();
   CLI::App app{"Veltra casemix grouper: groups activity records with the Veltra plug-in.",
                "veltra"};
   app.require_subcommand(1);
   app.fallthrough();  // --plugin may come after the subcommand too
   app.set_version_flag("--version", std::string("veltra ") + VELTRA_VERSION,
                        "Show the release number and exit");
-  veltra::tool::CommandContext context;
   app.add_option("--plugin", context.pluginPath,
                  "Path of the plug-in library (default: libveltra_1718.so next to veltra)");
+  app.add_option("--key-file", context.keyFile,
+                 "File holding the reference data key (its owner's only: chmod 600); else the "
+                 "file VELTRA_REFERENCE_DATA_KEY_FILE names, else VELTRA_REFERENCE_DATA_KEY, else "
+                 "the shipped key. The key is never shown.");
   veltra::tool::AddInfoCommand(app, context);
   veltra::tool::AddProcessCommand(app, context);
   veltra::tool::AddSchemaCommand(app, context);

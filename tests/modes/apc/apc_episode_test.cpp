@@ -1,6 +1,6 @@
-// The admitted care method on spells of one episode, end to end through CS_Process on the
-// apc-main fixture: preparation, net durations, the grouping routes, unbundled HRGs, trimpoints
-// and the spell items that the episode reports.
+// The admitted care method on spells of one episode, end to end through the grouper CS_Process uses
+// on the apc-main fixture: preparation, net durations, the grouping routes, unbundled HRGs,
+// trimpoints and the spell items that the episode reports.
 #include <gtest/gtest.h>
 
 #include <optional>

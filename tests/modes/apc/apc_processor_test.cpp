@@ -1,6 +1,6 @@
 // The admitted care method's own pieces, on records built by hand: the processor before it is
-// initialised, the type items and the spell consistency check where a request through CS_Process
-// cannot reach them.
+// initialised, the type items and the spell consistency check where a request through the grouper
+// CS_Process uses cannot reach them.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,6 +1,6 @@
 // Test support for the admitted care method: builds "APC" request documents from episodes that
-// start out valid against the apc-main fixture, groups them through CS_Process, and reads the
-// reply back item by item.
+// start out valid against the apc-main fixture, groups them with that set (the path CS_Process
+// takes), and reads the reply back item by item.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "plugin/processor.h"
+#include "support/fixture_set.h"
 #include "support/fixtures.h"
 #include "veltra/plugin.h"
 
 namespace veltra::testing {
 
-// Prepares the processor on the apc-main fixture; the APC method must initialise.
+// Opens the apc-main fixture as the set to group with; the APC method must initialise.
 inline void PrepareApcFixture() {
   static const std::string folder = EncipheredFixture("apc-main");
-  CS_Prepare(folder.c_str());
-  const ModeRegistry& modes = Processor::Instance().modes();
+  UseFixtureSet(folder);
+  const ModeRegistry& modes = FixtureSet().modes();
   auto apc = modes.find("APC");
   ASSERT_NE(apc, modes.end());
   ASSERT_EQ(apc->second->InitialiseProblem(), "");
@@ -130,7 +130,7 @@ using ErrorText = std::string;
 // The reply of one request, read back through its JSON document.
 class ApcReply {
  public:
-  explicit ApcReply(const ApcRequest& request) : text_(ProcessRequest(request.Json())) {
+  explicit ApcReply(const ApcRequest& request) : text_(ProcessWithFixtureSet(request.Json())) {
     document_.Parse(text_.c_str());
   }
 

@@ -1,6 +1,6 @@
 // The admitted care method on spells of several episodes (and of none), end to end through
-// CS_Process on the apc-main fixture: consistency, pooling, the dominant episode, the spell chain
-// and the spell items.
+// the grouper CS_Process uses, on the apc-main fixture: consistency, pooling, the dominant episode,
+// the spell chain and the spell items.
 #include <gtest/gtest.h>
 
 #include <optional>
