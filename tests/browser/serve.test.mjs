@@ -170,7 +170,7 @@ test('a bad code is shown beside its field, at its position', async () => {
     document.getElementById(node.getAttribute('aria-describedby')).textContent);
   assert.equal(message, 'is invalid: XXX9');
   assert.equal(await field(1, 'Diagnosis 1').getAttribute('aria-invalid'), null);
-  const shot = `${work}/serve-page.png`;
+  const shot = `${work}/serve.png`;
   await page.evaluate(() => {
     window.scrollTo(0, 0);
     document.getElementById('results').scrollTop = 0;
