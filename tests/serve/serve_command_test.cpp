@@ -51,6 +51,18 @@ TEST(ServeCommand, SaysWhatToDoWhenThePortIsTaken) {
   close(taken);
 }
 
+TEST(ServeCommand, WarnsOfAnAddressOtherThanThisMachinesAlone) {
+  // 192.0.2.1 is kept for documentation: no machine has it, so nothing is ever served there.
+  std::string output;
+  EXPECT_EQ(Serve("--data " + DemoData() + " --host 192.0.2.1 --port 0", output), 1);
+  EXPECT_NE(output.find("warning: serving on 192.0.2.1, not on this machine alone"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("cannot listen on 192.0.2.1"), std::string::npos) << output;
+  EXPECT_EQ(Serve("--data /nonexistent/folder/ --host 127.0.0.1 --port 0", output), 1);
+  EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+}
+
 TEST(ServeCommand, PrintsTheAddressWithItsTokenAndStopsOnASignal) {
   const std::string work = FreshWorkFolder("serve-command-" + std::to_string(getpid()));
   const std::string command =

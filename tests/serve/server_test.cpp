@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "refdata/reference_data_key.h"
 #include "serve/access_guard.h"
 #include "serve_fixture.h"
 
@@ -141,6 +142,21 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
     EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << path;
     EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff") << path;
     EXPECT_EQ(result->get_header_value("Referrer-Policy"), "no-referrer") << path;
+  }
+}
+
+TEST_F(ServerTest, NoAnswerHoldsTheReferenceDataKey) {
+  auto client = Client();
+  std::vector<std::string> answers;
+  for (const char* path : {"/", "/app.js", "/api.js", "/api/sets", "/api/schema"}) {
+    answers.push_back(client.Get(path, Authorized())->body);
+  }
+  for (const char* path : {"/api/group", "/api/explain"}) {
+    answers.push_back(client.Post(path, Authorized(), kRequest, "application/json")->body);
+  }
+  for (const std::string& answer : answers) {
+    EXPECT_GT(answer.size(), 2u);
+    EXPECT_EQ(answer.find(kDefaultReferenceDataKey), std::string::npos) << answer.substr(0, 200);
   }
 }
 

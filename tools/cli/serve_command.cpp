@@ -108,14 +108,15 @@ int RunServe(const Plugin& plugin, const ServeOptions& options) {
 
   const serve::Api api(sets, 0);
   serve::Server server(api, options.settings, token);
-  if (!server.Bind(error)) {
-    std::cerr << "veltra: " << error << "\n";
-    return 1;
-  }
+  // Said before listening, so that it stands even when the address cannot be had.
   if (!serve::IsLoopbackHost(options.settings.host)) {
     std::cerr << "veltra: warning: serving on " << options.settings.host
               << ", not on this machine alone: anyone who can reach it and learns the token can "
                  "group with these reference sets, and the traffic is not encrypted\n";
+  }
+  if (!server.Bind(error)) {
+    std::cerr << "veltra: " << error << "\n";
+    return 1;
   }
   std::printf("veltra serve: %zu reference set%s:", sets.size(), sets.size() == 1 ? "" : "s");
   for (std::size_t index = 0; index < sets.size(); ++index) {
