@@ -1,7 +1,8 @@
 // The page of `veltra serve` in a real browser (Debian's Chromium through playwright-core), as a
 // person uses it: an admitted care spell of two episodes made with "copy episode", grouped and
 // checked against `veltra process` for the same request; a bad code shown beside its field; the
-// trace opened; the narrow layout; and the server refusing API calls without the token or with
+// trace opened; the narrow layout; a day of neonatal care copied (its date and age advanced) and
+// compared under two reference sets; and the server refusing API calls without the token or with
 // a foreign Host header. Saves a screenshot of the page for the README.
 //
 // Settings (environment): VELTRA_TOOL (the veltra command), VELTRA_SOURCE_DIR, VELTRA_TEST_WORK
@@ -18,6 +19,7 @@ const source = process.env.VELTRA_SOURCE_DIR;
 const work = process.env.VELTRA_TEST_WORK;
 const screenshot = process.env.VELTRA_SCREENSHOT;
 const data = `${work}/demo/`;
+const otherData = `${work}/demo-copy/`;
 
 let server;
 let serverOutput = '';
@@ -29,7 +31,7 @@ const pageErrors = [];
 
 // Starts `veltra serve` on a free port and returns the address it printed.
 function startServer() {
-  server = spawn(tool, ['serve', '--data', data, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  server = spawn(tool, ['serve', '--data', data, '--data', otherData, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   server.stderr.on('data', (chunk) => { serverOutput += chunk; });
   return new Promise((resolve, reject) => {
     let printed = '';
@@ -64,6 +66,15 @@ function groupProcess(requestText) {
   return execFileSync(tool, ['process', '--data', data], { input: requestText }).toString().trim();
 }
 
+// The request the page sends, as its "Download request" button saves it.
+async function downloadedRequest() {
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Download request' }).click(),
+  ]);
+  return fs.readFileSync(await download.path(), 'utf8');
+}
+
 const episode = (number) => page.getByRole('group', { name: `Episode ${number}`, exact: true });
 const field = (number, label) => episode(number).getByLabel(label, { exact: true });
 
@@ -81,6 +92,7 @@ before(async () => {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   execFileSync(tool, ['refdata', 'encrypt', '--force', `${source}/data/demo/reference/`, data]);
+  fs.cpSync(data, otherData, { recursive: true });
   const address = await startServer();
   base = address.slice(0, address.indexOf('/#'));
   token = address.slice(address.indexOf('#token=') + 7);
@@ -138,11 +150,7 @@ test('an admitted care spell of two episodes made with "copy episode" groups as 
   await field(2, 'Procedure 2').press('Enter');
   await page.getByRole('region', { name: 'Spell BROWSER-1', exact: true }).waitFor();
 
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'Download request' }).click(),
-  ]);
-  const requestText = fs.readFileSync(await download.path(), 'utf8');
+  const requestText = await downloadedRequest();
   const request = JSON.parse(requestText);
   assert.equal(request.Group, 'APC');
   assert.deepEqual(request.Spell.Episodes.map((e) => e.Diagnosis), [['G401', 'E201'], ['G101']]);
@@ -236,6 +244,37 @@ test('a CSV row with its header fills the form as veltra group reads it', async 
   assert.equal(await episode(2).count(), 0);
   const notes = await page.getByRole('list').filter({ hasText: 'Note' }).textContent();
   assert.match(notes, /Note/);
+});
+
+test('a copied day of neonatal care advances its date as a date and its age as a number', async () => {
+  await page.getByLabel('Method').selectOption('NCC');
+  const day = field(1, 'CCDate');
+  assert.equal(await day.getAttribute('type'), 'date');
+  assert.equal(await day.inputValue(), '2017-04-01', 'the default, shown as a date');
+  await day.fill('2017-04-30');
+  await field(1, 'Age_days').fill('9');
+  await field(1, 'NCC_CCUF').fill('12');
+  await episode(1).getByRole('button', { name: 'Copy episode 1' }).click();
+  assert.equal(await field(2, 'CCDate').inputValue(), '2017-05-01', 'incrementOnCopy: one day on');
+  assert.equal(await field(2, 'Age_days').inputValue(), '10', 'incrementOnCopy: one more');
+  assert.equal(await field(2, 'DISDATE').inputValue(), '2017-04-10', 'persistOnCopy');
+  assert.equal(await field(2, 'NCC_CCUF').inputValue(), '13', 'not kept: its default again');
+  const request = JSON.parse(await downloadedRequest());
+  assert.deepEqual(request.Spell.Episodes.map((e) => [e.CCDate, e.Age_days, e.DISDATE]),
+    [['20170430', '9', '20170410'], ['20170501', '10', '20170410']]);
+
+  // The same record under a second reference set, side by side.
+  await page.getByLabel('Compare with').selectOption({ label: 'demo-copy' });
+  await page.getByRole('button', { name: 'Group', exact: true }).click();
+  await page.getByRole('status').filter({ hasText: 'with demo-copy' }).waitFor();
+  const reply = JSON.parse(groupProcess(JSON.stringify(request)));
+  const cards = page.getByRole('region', { name: 'Episode 2 (Id 2)', exact: true });
+  assert.equal(await cards.count(), 2);
+  for (const card of await cards.all()) {
+    const hrg = card.getByRole('row', { name: /^HRG / }).getByRole('cell');
+    assert.equal((await hrg.textContent()).trim(), reply.Episodes[1].HRG);
+  }
+  await page.getByLabel('Compare with').selectOption({ label: 'no other set' });
 });
 
 test('API calls without the token or with a foreign Host header are refused', async () => {
