@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 
 #include "serve_fixture.h"
@@ -80,6 +83,32 @@ TEST(ServeCommand, PrintsTheAddressWithItsTokenAndStopsOnASignal) {
   EXPECT_EQ(output.find_first_not_of("0123456789abcdef", token + 8), token + 8 + 64) << output;
   EXPECT_NE(output.find("stopped; answered 0 page files and 0 API calls"), std::string::npos)
       << output;
+}
+
+// Sets enciphered with another key open with the run's key (--key-file) and not without it; the
+// key is in nothing the command prints.
+TEST(ServeCommand, OpensTheSetsWithTheRunsKey) {
+  const std::string work = FreshWorkFolder("serve-key-" + std::to_string(getpid()));
+  const std::string key = "serve-test-key-7f3a";
+  const std::string keyFile = work + "key";
+  std::ofstream(keyFile) << key << "\n";
+  ASSERT_EQ(chmod(keyFile.c_str(), 0600), 0);
+  const std::string tool = "'" + std::string(ToolPath()) + "' --key-file '" + keyFile + "' ";
+  ASSERT_EQ(RunCommand(tool + "refdata encrypt --force '" + SourceDir() + "/data/demo/reference/' '" +
+                           work + "data/' >/dev/null"),
+            0);
+  std::string output;
+  const std::string command =
+      tool + "serve --data '" + work + "data/' --port 0 > '" + work + "out' 2>&1 & server=$!; " +
+      "for i in $(seq 100); do grep -q 'token=' '" + work + "out' && break; sleep 0.1; done; " +
+      "kill -TERM $server; wait $server; echo \"exit $?\"; cat '" + work + "out'";
+  ASSERT_EQ(RunCommand(command, &output), 0);
+  EXPECT_EQ(output.rfind("exit 0\n", 0), 0u) << output;
+  EXPECT_NE(output.find("1 reference set: data"), std::string::npos) << output;
+  EXPECT_EQ(output.find(key), std::string::npos) << output;
+  EXPECT_EQ(Serve("--data '" + work + "data/' --port 0", output), 1);
+  EXPECT_NE(output.find("cannot open the reference data"), std::string::npos) << output;
+  EXPECT_EQ(output.find(key), std::string::npos) << output;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ inline const serve::GrouperSets& DemoSets() {
   static const std::unique_ptr<serve::GrouperSets> sets = [] {
     auto opened = std::make_unique<serve::GrouperSets>(LoadedPlugin());
     std::string error;
-    if (!opened->Open({DemoData()}, error)) ADD_FAILURE() << error;
+    if (!opened->Open({DemoData()}, {}, error)) ADD_FAILURE() << error;
     return opened;
   }();
   return *sets;

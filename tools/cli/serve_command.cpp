@@ -83,10 +83,10 @@ void PrintCounts(const serve::ServeCounts& counts) {
             << " (malformed or too large), failed " << counts.failed << "\n";
 }
 
-int RunServe(const Plugin& plugin, const ServeOptions& options) {
+int RunServe(const Plugin& plugin, const SecretBytes& key, const ServeOptions& options) {
   serve::GrouperSets sets(plugin);
   std::string error;
-  if (!sets.Open(options.dataFolders, error)) {
+  if (!sets.Open(options.dataFolders, key.view(), error)) {
     std::cerr << "veltra: " << error << "\n";
     for (const std::string& folder : options.dataFolders) {
       const std::string hint = PrepareHint(folder);
@@ -184,7 +184,7 @@ void AddServeCommand(CLI::App& app, CommandContext& context) {
   serve->callback([&context, options] {
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
-    context.exitCode = RunServe(plugin, *options);
+    context.exitCode = RunServe(plugin, context.keys.key(), *options);
   });
 }
 

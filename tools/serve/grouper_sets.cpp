@@ -48,10 +48,12 @@ void GrouperSets::CloseAll() {
   sets_.clear();
 }
 
-bool GrouperSets::Open(const std::vector<std::string>& folders, std::string& error) {
+bool GrouperSets::Open(const std::vector<std::string>& folders, std::string_view key,
+                       std::string& error) {
   for (const std::string& folder : folders) {
     veltra_error why{};
-    veltra_grouper* grouper = plugin_.api().Open(folder.c_str(), nullptr, 0, &why);
+    veltra_grouper* grouper = plugin_.api().Open(folder.c_str(), key.empty() ? nullptr : key.data(),
+                                                 key.size(), &why);
     if (grouper == nullptr) {
       error = "cannot open the reference data " + folder + ": " + why.message;
       CloseAll();

@@ -1,11 +1,12 @@
 // The reference sets `veltra serve` groups with: one grouper of the handle interface per --data
-// folder, opened with the process's key setting (the key stays in the plug-in and is never part
-// of anything served), each named after its folder. A set's schema is read once, at open. After
+// folder, opened with the run's key (which stays with the command and the plug-in and is never
+// part of anything served), each named after its folder. A set's schema is read once, at open. After
 // Open the sets never change and may be used from any number of threads; the destructor closes
 // the groupers.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/plugin_loader.h"
@@ -27,8 +28,9 @@ class GrouperSets {
   GrouperSets& operator=(const GrouperSets&) = delete;
 
   // Opens every folder, in order. On failure, `error` names the folder and says why (with the
-  // hint a failed preparation gets, when one applies), and nothing stays open.
-  bool Open(const std::vector<std::string>& folders, std::string& error);
+  // hint a failed preparation gets, when one applies), and nothing stays open. An empty `key`
+  // opens with the plug-in's key setting.
+  bool Open(const std::vector<std::string>& folders, std::string_view key, std::string& error);
 
   const tool::Plugin& plugin() const { return plugin_; }
   std::size_t size() const { return sets_.size(); }
