@@ -224,7 +224,15 @@ TEST_F(ServerTest, CountsWhatItAnsweredWithoutKeepingAnyBody) {
   client.Get("/api/sets", Authorized());
   client.Get("/api/sets", {{"Host", Host()}});
   client.Post("/api/group", Authorized(), "{", "application/json");
-  const serve::ServeCounts after = server_->Counts();
+  // An answer is counted once it has gone out, so the last count may come a moment after it.
+  const auto total = [](const serve::ServeCounts& counts) {
+    return counts.page + counts.api + counts.refused + counts.rejected + counts.failed;
+  };
+  serve::ServeCounts after = server_->Counts();
+  for (int wait = 0; wait < 200 && total(after) - total(before) < 4; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    after = server_->Counts();
+  }
   EXPECT_EQ(after.page - before.page, 1u);
   EXPECT_EQ(after.api - before.api, 1u);
   EXPECT_EQ(after.refused - before.refused, 1u);

@@ -77,7 +77,9 @@ AccessGuard::AccessGuard(std::string token, std::string_view host, int port)
     std::array<char, 256> machine{};
     if (gethostname(machine.data(), machine.size() - 1) == 0) names.push_back(Lower(machine.data()));
   }
-  const std::string suffix = ":" + std::to_string(port);
+  // Appended, not `":" + text`: GCC 12 warns falsely (-Wrestrict) of that form at -O3.
+  std::string suffix(":");
+  suffix += std::to_string(port);
   for (const std::string& name : names) {
     if (name.empty()) continue;
     const std::string withPort = name + suffix;
