@@ -1,7 +1,7 @@
 // The page of `veltra serve` in a real browser (Debian's Chromium through playwright-core), as a
 // person uses it: an admitted care spell of two episodes made with "copy episode", grouped and
 // checked against `veltra process` for the same request; a bad code shown beside its field; the
-// trace opened; the narrow layout; a day of neonatal care copied (its date and age advanced) and
+// trace opened; the narrow layout; the keyboard; a day of neonatal care copied (its date and age advanced) and
 // compared under two reference sets; and the server refusing API calls without the token or with
 // a foreign Host header. Saves a screenshot of the page for the README.
 //
@@ -229,6 +229,24 @@ test('the page reads on a narrow window', async () => {
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
   await page.setViewportSize({ width: 1280, height: 900 });
+});
+
+test('the form works from the keyboard: every control labelled, focus in reading order', async () => {
+  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, textarea')]
+    .filter((node) => node.labels.length === 0).map((node) => node.name || node.id));
+  assert.deepEqual(unlabelled, []);
+  await page.getByLabel('Method').focus();
+  const order = [];
+  for (let step = 0; step < 6; step += 1) {
+    await page.keyboard.press('Tab');
+    order.push(await page.evaluate(() => {
+      const node = document.activeElement;
+      const card = node.closest('fieldset.card')?.querySelector('legend')?.textContent;
+      return [card, node.labels[0]?.textContent].filter(Boolean).join(': ');
+    }));
+  }
+  assert.deepEqual(order, ['Reference set', 'Compare with', 'Spell: Id', 'Episode 1: Id',
+    'Episode 1: Age', 'Episode 1: SEX']);
 });
 
 test('a CSV row with its header fills the form as veltra group reads it', async () => {
