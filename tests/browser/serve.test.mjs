@@ -1,9 +1,9 @@
 // The page of `veltra serve` in a real browser (Debian's Chromium through playwright-core), as a
 // person uses it: an admitted care spell of two episodes made with "copy episode", grouped and
 // checked against `veltra process` for the same request; a bad code shown beside its field; the
-// trace opened; the narrow layout; the keyboard; a day of neonatal care copied (its date and age advanced) and
-// compared under two reference sets; and the server refusing API calls without the token or with
-// a foreign Host header. Saves a screenshot of the page for the README.
+// trace opened; the narrow layout; the keyboard; a day of neonatal care copied (its date and age
+// advanced) and compared under two reference sets; and the server refusing API calls without the
+// token or with a foreign Host header. Saves a screenshot of the page for the README.
 //
 // Settings (environment): VELTRA_TOOL (the veltra command), VELTRA_SOURCE_DIR, VELTRA_TEST_WORK
 // (a scratch folder), VELTRA_SCREENSHOT (where the README's picture is kept, refreshed when the
