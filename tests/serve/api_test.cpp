@@ -98,6 +98,20 @@ TEST_F(ApiTest, EveryBodyThePluginCannotReadIsA400WithAReason) {
   EXPECT_NE(unknown.body.find("Unknown grouping method"), std::string::npos);
 }
 
+// Every cut of a request, as a client that stops mid-body sends it, gets an answer: the
+// plug-in's reply (a prefix that still reads as a request) or a 400 saying why, never a failure.
+TEST_F(ApiTest, EveryCutOfARequestIsAnsweredAsAReplyOrA400) {
+  const std::string request = DemoRequests().front();
+  for (std::size_t length = 0; length < request.size(); ++length) {
+    const std::string cut = request.substr(0, length);
+    for (const ApiAnswer& answer : {api_.Group("", cut), api_.Explain("", cut)}) {
+      ASSERT_TRUE(answer.status == 200 || answer.status == 400) << answer.status << ": " << cut;
+      if (answer.status == 400) EXPECT_FALSE(ErrorOf(answer).empty()) << cut;
+      else Parsed(answer.body);
+    }
+  }
+}
+
 TEST_F(ApiTest, SetsAndSchemaDescribeTheOpenSets) {
   const rapidjson::Document sets = Parsed(api_.Sets().body);
   ASSERT_EQ(sets["Sets"].Size(), 1u);
