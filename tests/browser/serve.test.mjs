@@ -1,9 +1,10 @@
 // The page of `veltra serve` in a real browser (Debian's Chromium through playwright-core), as a
 // person uses it: an admitted care spell of two episodes made with "copy episode", grouped and
 // checked against `veltra process` for the same request; a bad code shown beside its field; the
-// trace opened; the narrow layout; the keyboard; a day of neonatal care copied (its date and age
-// advanced) and compared under two reference sets; and the server refusing API calls without the
-// token or with a foreign Host header. Saves a screenshot of the page for the README.
+// trace opened; the narrow layout; the keyboard; a pasted CSV row and JSON request; a day of
+// neonatal care copied (its date and age advanced) and compared under two reference sets; and the
+// server refusing API calls without the token or with a foreign Host header. Saves a screenshot
+// of the page for the README.
 //
 // Settings (environment): VELTRA_TOOL (the veltra command), VELTRA_SOURCE_DIR, VELTRA_TEST_WORK
 // (a scratch folder), VELTRA_SCREENSHOT (where the README's picture is kept, refreshed when the
@@ -262,6 +263,19 @@ test('a CSV row with its header fills the form as veltra group reads it', async 
   assert.equal(await episode(2).count(), 0);
   const notes = await page.getByRole('list').filter({ hasText: 'Note' }).textContent();
   assert.match(notes, /Note/);
+});
+
+test('a pasted JSON request fills the form of its method, saying what it left out', async () => {
+  await page.getByLabel(/^Request \(JSON\)/).fill(JSON.stringify({
+    Group: 'NRD',
+    Spell: { Id: 'JSON-1', Episodes: [{ Id: '1', RenalMod: 'HD', RenalSite: 'HOSP', Age: '45', Ward: '7' }] },
+  }));
+  await page.getByRole('button', { name: 'Fill the form' }).click();
+  await page.getByRole('status').filter({ hasText: 'filled' }).waitFor();
+  assert.equal(await page.getByLabel('Method').inputValue(), 'NRD');
+  assert.equal(await field(1, 'RenalMod').inputValue(), 'HD');
+  assert.equal(await field(1, 'Age').inputValue(), '45');
+  assert.match(await page.locator('#paste-notes').textContent(), /Left out \(not input items of NRD\): Ward/);
 });
 
 test('a copied day of neonatal care advances its date as a date and its age as a number', async () => {
