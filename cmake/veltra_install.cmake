@@ -98,8 +98,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veltra.invalid/")
-  # What the toolchain of Debian 12 links against.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+  # What the toolchain of Debian 12 links against, and the HTTP library of `veltra serve`.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcpp-httplib0.11")
   # The Python package needs these; the library and the command do not.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
