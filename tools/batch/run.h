@@ -15,6 +15,7 @@
 
 #include "batch/csv_reader.h"
 #include "batch/plugin_loader.h"
+#include "batch/spell_observer.h"
 #include "batch/summary.h"
 
 namespace veltra::tool {
@@ -54,6 +55,9 @@ struct BatchOptions {
   std::FILE* errorsStream = nullptr;
   bool fileColumn = false;    // the errors file has its "File" column even for one input
   uint64_t spellsBefore = 0;  // without a SpellId column, spells are numbered after this many
+  // Sees every spell grouped and every warning (the report, compare); stays the caller's.
+  SpellObserver* observer = nullptr;
+  bool discardOutput = false;  // no output file is written (an observer takes what it needs)
 };
 
 // Where the traces of --explain go: the output's name followed by ".traces.jsonl", or
