@@ -7,22 +7,11 @@
 #include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
+#include "batch/reply_json.h"
 #include "batch/spell_grouper.h"
 
 namespace veltra::tool {
 namespace {
-
-std::string_view TextOf(const rapidjson::Value& value) {
-  return value.IsString() ? std::string_view(value.GetString(), value.GetStringLength())
-                          : std::string_view();
-}
-
-const rapidjson::Value* Member(const rapidjson::Value& object, std::string_view name) {
-  if (!object.IsObject()) return nullptr;
-  auto found = object.FindMember(rapidjson::Value(
-      rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
-  return found == object.MemberEnd() ? nullptr : &found->value;
-}
 
 // An output item as one cell: texts as they are, arrays joined with ";", errors as
 // "Field: Message" joined with "; ", absent as empty.

@@ -22,7 +22,7 @@ constexpr std::string_view kStyle = R"(
 body{font-family:system-ui,sans-serif;margin:1.5em auto;max-width:72em;color:#222;padding:0 1em}
 h1{font-size:1.6em}h2{font-size:1.25em;margin-top:1.8em;border-bottom:1px solid #ccc}
 table{border-collapse:collapse;margin:.6em 0;font-size:.92em}
-th,td{border:1px solid #ccc;padding:.2em .6em;text-align:left;vertical-align:top}
+th,td{border:1px solid #ccc;padding:.2em .6em;text-align:left;vertical-align:top;white-space:pre-wrap}
 td.n{text-align:right;font-variant-numeric:tabular-nums}
 th button{font:inherit;font-weight:bold;border:0;background:none;padding:0;cursor:pointer}
 caption{text-align:left;font-weight:bold;padding:.3em 0}

@@ -98,8 +98,9 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener);
 
 // RunBatch for the command line: warnings, a progress bar (when `messages` is a terminal and
-// `progress` is set) and the summary on `messages`. Returns the exit code.
+// `progress` is set) and the summary on `messages`. Returns the exit code; the whole outcome in
+// `result` when given.
 int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool progress,
-                     std::FILE* messages);
+                     std::FILE* messages, BatchOutcome* result = nullptr);
 
 }  // namespace veltra::tool
