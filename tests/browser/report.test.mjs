@@ -35,21 +35,22 @@ function changedTables(target) {
   }
 }
 
+// Runs the command in the work folder, so that the pages name their files as the same short
+// paths on every machine (and the screenshots do not change from run to run).
 function run(args) {
-  execFileSync(veltra, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  execFileSync(veltra, args, { cwd: work, stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
 before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltra-report-'));
   changedTables(path.join(work, 'new-plain'));
-  run(['refdata', 'encrypt', path.join(fixtures, 'group-all') + '/', path.join(work, 'old') + '/']);
-  run(['refdata', 'encrypt', path.join(work, 'new-plain') + '/', path.join(work, 'new') + '/']);
-  const input = path.join(fixtures, 'group-activity/apc.csv');
-  run(['group', '--method', 'APC', '--data', path.join(work, 'old') + '/', '--carry', 'Note', input,
-       '-o', path.join(work, 'grouped.csv'), '--report', path.join(work, 'summary.html')]);
-  run(['compare', '--method', 'APC', '--old', path.join(work, 'old') + '/', '--new',
-       path.join(work, 'new') + '/', '--carry', 'Note', input, '-o',
-       path.join(work, 'changes.csv'), '--report', path.join(work, 'compare.html')]);
+  fs.copyFileSync(path.join(fixtures, 'group-activity/apc.csv'), path.join(work, 'apc.csv'));
+  run(['refdata', 'encrypt', path.join(fixtures, 'group-all') + '/', 'old/']);
+  run(['refdata', 'encrypt', 'new-plain/', 'new/']);
+  run(['group', '--method', 'APC', '--data', 'old/', '--carry', 'Note', 'apc.csv', '-o',
+       'grouped.csv', '--report', 'summary.html']);
+  run(['compare', '--method', 'APC', '--old', 'old/', '--new', 'new/', '--carry', 'Note',
+       'apc.csv', '-o', 'changes.csv', '--why', '3', '--report', 'compare.html']);
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
 });

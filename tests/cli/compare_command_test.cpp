@@ -164,6 +164,22 @@ TEST_F(CompareCommandTest, ListsExactlyTheRecordsTheThreeChangesMove) {
   }
 }
 
+TEST_F(CompareCommandTest, WhyNamesTheTriggerEntryAndTheRuleThatChanged) {
+  const CompareRun run =
+      Compare(EncipheredFixture("group-all"), newSet_, Input(), "--why 5");
+  ASSERT_EQ(run.status, 0) << run.log;
+  for (const char* lines :
+       {"why TL17B -> TL17C (2): spell APC-UNBUNDLED-MIX (",
+        "    old: Entry: HRG \"TL17B\", rule set \"ALWAYS\" [TriggerAndRulesToHrg.csv.enc line "
+        "59] -> held\n    new: Entry: HRG \"TL17C\", rule set \"ALWAYS\" "
+        "[TriggerAndRulesToHrg.csv.enc line 59] -> held\n",
+        "why TL11A -> TL11C (1): spell APC-PALLIATIVE-OTHER-WARD (",
+        "threshold 3 [RuleDefs.csv.enc line 6] {\"Sum\":\"3\",\"Counted\":[\"N501=3\"]} -> held\n",
+        "threshold 4 [RuleDefs.csv.enc line 6] {\"Sum\":\"3\",\"Counted\":[\"N501=3\"]} -> failed\n"}) {
+    EXPECT_NE(run.printed.find(lines), std::string::npos) << lines << "in:\n" << run.printed;
+  }
+}
+
 TEST_F(CompareCommandTest, IdenticalSetsMoveNothing) {
   for (const std::string& newSet : {sameTables_, EncipheredFixture("group-all")}) {
     const CompareRun run = Compare(EncipheredFixture("group-all"), newSet, Input());

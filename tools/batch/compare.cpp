@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "batch/compare_why.h"
 #include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
@@ -125,13 +126,20 @@ class CompareObserver : public SpellObserver {
     };
     ++chunk.totals.spells;
     const uint64_t rowsBefore = chunk.totals.rowsChanged;
+    auto count = [&](const rapidjson::Value& from, const rapidjson::Value& to) {
+      const auto* moved = CountRecord(from, to, chunk.totals);
+      if (moved == nullptr || options_.why == 0 || chunk.totals.examples.count(*moved)) return;
+      const EpisodeRow& first = spell.rows.front();
+      chunk.totals.examples.emplace(*moved, MoveExample{spell.spellId, fileNames_[first.file],
+                                                        first.line, request, newRequest});
+    };
     ChangedItems(before, after, own.changed);
     if (!own.changed.empty()) WriteRow(spell, spell.rows.front(), "spell", before, after, own, chunk);
-    if (totals_.spellLevel) CountRecord(before, after, chunk.totals);
+    if (totals_.spellLevel) count(before, after);
     for (std::size_t i = 0; i < spell.rows.size(); ++i) {
       const rapidjson::Value& oldEpisode = episodeOf(oldEpisodes, i);
       const rapidjson::Value& newEpisode = episodeOf(newEpisodes, i);
-      if (!totals_.spellLevel) CountRecord(oldEpisode, newEpisode, chunk.totals);
+      if (!totals_.spellLevel) count(oldEpisode, newEpisode);
       ChangedItems(oldEpisode, newEpisode, own.changed);
       if (!own.changed.empty()) {
         WriteRow(spell, spell.rows[i], "episode", oldEpisode, newEpisode, own, chunk);
@@ -205,8 +213,10 @@ class CompareObserver : public SpellObserver {
     items_.push_back("Errors");
   }
 
-  void CountRecord(const rapidjson::Value& before, const rapidjson::Value& after,
-                   CompareTotals& totals) const {
+  // Counts one record; returns its transition when its HRG moved.
+  static const std::pair<std::string, std::string>* CountRecord(const rapidjson::Value& before,
+                                                                const rapidjson::Value& after,
+                                                                CompareTotals& totals) {
     const rapidjson::Value* oldHrg = Member(before, "HRG");
     const rapidjson::Value* newHrg = Member(after, "HRG");
     const std::string_view from = oldHrg ? TextOf(*oldHrg) : std::string_view();
@@ -214,11 +224,13 @@ class CompareObserver : public SpellObserver {
     ++totals.records;
     ++totals.chapters[ChapterOf(from)].oldCount;
     ++totals.chapters[ChapterOf(to)].newCount;
-    if (from == to) return;
+    if (from == to) return nullptr;
     ++totals.moved;
     ++totals.chapters[ChapterOf(from)].movedOut;
     ++totals.chapters[ChapterOf(to)].movedIn;
-    ++totals.transitions[{std::string(from), std::string(to)}];
+    auto entry = totals.transitions.try_emplace({std::string(from), std::string(to)}, 0).first;
+    ++entry->second;
+    return &entry->first;
   }
 
   void WriteRow(const SpellRows& spell, const EpisodeRow& row, std::string_view level,
@@ -282,6 +294,7 @@ void CompareTotals::Merge(const CompareTotals& other) {
     own.movedIn += moves.movedIn;
   }
   for (const auto& [item, count] : other.itemsChanged) itemsChanged[item] += count;
+  for (const auto& [key, example] : other.examples) examples.emplace(key, example);
 }
 
 std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> CompareTotals::Largest()
@@ -364,6 +377,7 @@ CompareOutcome RunCompare(const GroupingSet& oldSet, const GroupingSet& newSet,
     return outcome;
   }
   outcome.totals = observer.totals();
+  outcome.why = ExplainMoves(oldSet, newSet, outcome.totals, options.why);
   return outcome;
 }
 

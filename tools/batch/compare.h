@@ -21,6 +21,16 @@ namespace veltra::tool {
 struct CompareOptions {
   BatchOptions batch;   // method, inputs, threads, separator, limits: as `veltra group` reads
   std::string changes;  // the changes CSV; empty: none is written
+  std::size_t why = 0;  // the largest transitions explained by the traces of one spell each
+};
+
+// The first spell of the input that made one transition, with the request each set grouped.
+struct MoveExample {
+  std::string spellId;
+  std::string file;
+  uint64_t line = 0;
+  std::string oldRequest;
+  std::string newRequest;
 };
 
 struct ChapterMoves {
@@ -40,6 +50,7 @@ struct CompareTotals {
   std::map<std::pair<std::string, std::string>, uint64_t> transitions;  // (old, new) HRG, moved
   std::map<std::string, ChapterMoves> chapters;
   std::map<std::string, uint64_t> itemsChanged;  // output item: rows where it differs
+  std::map<std::pair<std::string, std::string>, MoveExample> examples;  // with `why` only
 
   void Merge(const CompareTotals& other);
   // Transitions, largest first (ties by old then new HRG).
@@ -48,9 +59,20 @@ struct CompareTotals {
   void Print(std::FILE* out, std::size_t shown) const;
 };
 
+// Where the traces of one example of a transition part: the first event that differs.
+struct MoveWhy {
+  std::string from, to;
+  uint64_t count = 0;
+  MoveExample example;
+  std::size_t event = 0;  // its place in the traces, counted from 1; 0 when they do not part
+  std::string oldEvent;   // the event of each trace there, as one line ("" past its end)
+  std::string newEvent;
+};
+
 struct CompareOutcome {
   BatchOutcome batch;
   CompareTotals totals;
+  std::vector<MoveWhy> why;
 };
 
 // Requires: `oldSet` and `newSet` are open for the whole call.

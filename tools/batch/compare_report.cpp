@@ -97,6 +97,21 @@ ReportPage CompareReport(const CompareReportData& data) {
   } else {
     AddTransitions(page, totals);
   }
+  if (data.why != nullptr && !data.why->empty()) {
+    page.Heading("Why the largest moves happen");
+    std::vector<std::vector<std::string>> rows;
+    for (const MoveWhy& move : *data.why) {
+      rows.push_back({move.from + " → " + move.to, CountText(move.count),
+                      move.example.spellId + "\n" + move.example.file + " line " +
+                          std::to_string(move.example.line),
+                      move.event == 0 ? "" : std::to_string(move.event),
+                      move.event == 0 ? "the traces do not part" : move.oldEvent,
+                      move.newEvent});
+    }
+    page.Table({"Transition", "Records", "Example spell", "Event", "Old trace there",
+                "New trace there"},
+               rows);
+  }
   AddChapters(page, totals);
   page.Heading("Output items that differ");
   std::vector<std::vector<std::string>> items;

@@ -20,6 +20,7 @@ struct CompareReportData {
   uint64_t rowsRead = 0;
   uint64_t rowsRejected = 0;
   const ReportWarnings* warnings = nullptr;
+  const std::vector<MoveWhy>* why = nullptr;  // --why: where the example traces part
 };
 
 ReportPage CompareReport(const CompareReportData& data);

@@ -8,6 +8,7 @@
 #include "batch/compare.h"
 #include "batch/progress.h"
 #include "batch/compare_report.h"
+#include "batch/compare_why.h"
 #include "batch/file_checks.h"
 #include "cli/commands.h"
 
@@ -111,6 +112,7 @@ int RunCompareCommand(CommandContext& context, const CompareSettings& settings) 
   std::fprintf(stderr, "rows read: %llu = %llu compared + %llu rejected (not grouped by either set)\n",
                count(batch.rowsRead), count(batch.rowsWritten), count(batch.rowsRejected));
   outcome.totals.Print(stdout, kTransitionsShown);
+  PrintWhy(stdout, outcome.why);
   std::fflush(stdout);
   if (!settings.options.changes.empty() && settings.options.changes != "-") {
     std::fprintf(stderr, "%llu rows of changes written to %s\n", count(outcome.totals.rowsChanged),
@@ -119,7 +121,7 @@ int RunCompareCommand(CommandContext& context, const CompareSettings& settings) 
   if (!settings.report.empty()) {
     CompareReportData data{&outcome.totals, settings.options.batch.method, settings.oldFolder,
                            settings.newFolder, batch.rowsRead, batch.rowsRejected,
-                           &warnings};
+                           &warnings, &outcome.why};
     std::string failure;
     if (!WriteCompareReport(settings.report, data, failure)) {
       std::fprintf(stderr, "veltra compare: --report: %s\n", failure.c_str());
@@ -159,6 +161,11 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
                       "Write one CSV row per episode or spell whose output differs");
   compare->add_option("--report", settings->report,
                       "Write the transitions as one self-contained HTML page");
+  compare
+      ->add_option("--why", settings->options.why,
+                   "For the N largest transitions, group one example spell again with its trace "
+                   "under both sets and show the first step where the two traces part")
+      ->check(CLI::NonNegativeNumber);
   compare->add_option("--threads", batch.threads, "Grouping threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
   compare->add_flag("--unsorted", batch.unsorted, "Rows of one spell need not be adjacent");
