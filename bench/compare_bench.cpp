@@ -3,10 +3,13 @@
 // VELTRA_BENCH_COMPARE_ROWS rows (default 1000000, each copy with its own SpellIds), grouped on
 // VELTRA_BENCH_COMPARE_THREADS threads (default: one per core). The new set of compare is the demo
 // tables with one trigger entry, one rule and one trimpoint changed, so that about a third of the
-// rows move and are written as changes. Two ratios of wall time: compare over group (target at
-// most 2.2) and group --report over group (target at most 1.05).
-#include <benchmark/benchmark.h>
+// rows move and are written as changes. The three commands run in turn, and each ratio (compare
+// over group, target at most 2.2; group --report over group, target at most 1.05) is taken within
+// one turn, its median reported: wall time, and the processor time of the commands beside it.
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,78 +111,91 @@ int64_t Rows() {
   return rows;
 }
 
-void TimeCommand(benchmark::State& state, const std::string& arguments) {
+// Wall and processor seconds (of the command's processes) of one run; negative when it failed.
+struct Timing {
+  double wall = -1;
+  double cpu = -1;
+};
+
+double ChildSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+Timing TimeCommand(const std::string& arguments) {
 #ifdef VELTRA_TOOL_PATH
-  if (Rows() == 0) {
-    state.SkipWithError("the demo data could not be prepared");
-    return;
-  }
   const std::string command = Quote(VELTRA_TOOL_PATH) + " " + arguments +
                               " --method APC --carry Note --no-progress --threads " +
                               std::to_string(Threads()) + " " + Quote(InputFile()) +
                               " >/dev/null 2>&1";
-  for (auto _ : state) {
-    if (!Run(command)) state.SkipWithError("the command failed");
-  }
-  state.SetItemsProcessed(state.iterations() * Rows());
+  const double cpuBefore = ChildSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  if (!Run(command)) return {};
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  return {wall.count(), ChildSeconds() - cpuBefore};
 #else
   (void)arguments;
-  state.SkipWithError("built without the veltra command");
+  return {};
 #endif
 }
 
-void BM_Group(benchmark::State& state) {
-  TimeCommand(state, "group --data " + Quote(Folder("old")) + " -o " +
-                         Quote((kWork / "out.csv").string()));
-}
-
-void BM_GroupReport(benchmark::State& state) {
-  TimeCommand(state, "group --data " + Quote(Folder("old")) + " -o " +
-                         Quote((kWork / "out.csv").string()) + " --report " +
-                         Quote((kWork / "summary.html").string()));
-}
-
-void BM_Compare(benchmark::State& state) {
-  TimeCommand(state, "compare --old " + Quote(Folder("old")) + " --new " + Quote(Folder("new")) +
-                         " -o " + Quote((kWork / "changes.csv").string()));
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
-  using Timed = void (*)(benchmark::State&);
-  const std::pair<const char*, Timed> timed[] = {
-      {"Group", BM_Group}, {"GroupReport", BM_GroupReport}, {"Compare", BM_Compare}};
-  for (const auto& [name, function] : timed) {
-    benchmark::RegisterBenchmark(name, function)
-        ->MinTime(minTime)
-        ->Repetitions(veltra::bench::Repetitions())
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+int main() {
+  if (Rows() == 0) {
+    std::fprintf(stderr, "compare_bench: the demo data could not be prepared\n");
+    return 1;
   }
-  veltra::bench::CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const auto group = reporter.Find("Group");
-  const auto report = reporter.Find("GroupReport");
-  const auto compare = reporter.Find("Compare");
-  auto ratio = [&](const auto& figures) {
-    return group.secondsPerIteration > 0 ? figures.secondsPerIteration / group.secondsPerIteration
-                                         : 0;
-  };
+  const std::string output = " -o " + Quote((kWork / "out.csv").string());
+  const std::string group = "group --data " + Quote(Folder("old")) + output;
+  const std::string report = group + " --report " + Quote((kWork / "summary.html").string());
+  const std::string compare = "compare --old " + Quote(Folder("old")) + " --new " +
+                              Quote(Folder("new")) + " -o " +
+                              Quote((kWork / "changes.csv").string());
+  // The three commands in turn, again and again; each ratio is taken within one turn, so that a
+  // change in the machine's load touches both of its sides.
+  const int turns = std::max(veltra::bench::Repetitions(), 5);
+  std::vector<double> groupWall, compareWall, reportWall, compareRatio, reportRatio, compareCpu,
+      reportCpu;
+  TimeCommand(group);  // warms the file cache
+  for (int turn = 0; turn < turns; ++turn) {
+    const Timing grouped = TimeCommand(group);
+    const Timing compared = TimeCommand(compare);
+    const Timing reported = TimeCommand(report);
+    if (grouped.wall <= 0 || compared.wall <= 0 || reported.wall <= 0) {
+      std::fprintf(stderr, "compare_bench: a command failed\n");
+      return 1;
+    }
+    std::printf("turn %d: group %.2f s, compare %.2f s, group --report %.2f s\n", turn + 1,
+                grouped.wall, compared.wall, reported.wall);
+    groupWall.push_back(grouped.wall);
+    compareWall.push_back(compared.wall);
+    reportWall.push_back(reported.wall);
+    compareRatio.push_back(compared.wall / grouped.wall);
+    reportRatio.push_back(reported.wall / grouped.wall);
+    compareCpu.push_back(compared.cpu / grouped.cpu);
+    reportCpu.push_back(reported.cpu / grouped.cpu);
+  }
   const std::string where = " (" + std::to_string(Rows()) + " APC rows, " +
-                            std::to_string(Threads()) + " threads)";
-  const std::string against = "veltra group " + Fixed(group.secondsPerIteration, 2) + " s";
+                            std::to_string(Threads()) + " threads, median of " +
+                            std::to_string(turns) + " paired runs)";
+  const std::string against = "veltra group " + Fixed(Median(groupWall), 2) + " s";
   veltra::bench::SummaryRows rows;
-  rows.Add("| Compare, two sets in one pass" + where + " | " +
-           Fixed(compare.secondsPerIteration, 2) + " s | " + against + " | " +
-           Fixed(ratio(compare), 2) + "x | at most 2.2x | " +
-           veltra::bench::Verdict(ratio(compare), 2.2) + " |");
-  rows.Add("| Group with --report" + where + " | " + Fixed(report.secondsPerIteration, 2) +
-           " s | " + against + " | " + Fixed(ratio(report), 3) + "x | at most 1.05x | " +
-           veltra::bench::Verdict(ratio(report), 1.05) + " |");
+  rows.Add("| Compare, two sets in one pass" + where + " | " + Fixed(Median(compareWall), 2) +
+           " s | " + against + " | " + Fixed(Median(compareRatio), 2) + "x wall, " +
+           Fixed(Median(compareCpu), 2) + "x processor | at most 2.2x | " +
+           veltra::bench::Verdict(Median(compareRatio), 2.2) + " |");
+  rows.Add("| Group with --report" + where + " | " + Fixed(Median(reportWall), 2) + " s | " +
+           against + " | " + Fixed(Median(reportRatio), 3) + "x wall, " +
+           Fixed(Median(reportCpu), 3) + "x processor | at most 1.05x | " +
+           veltra::bench::Verdict(Median(reportRatio), 1.05) + " |");
   return 0;
 }
