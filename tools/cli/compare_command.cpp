@@ -144,7 +144,8 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
       "HRGs, trimpoints, ...) is one row of the changes file (-o), old and new side by side, with "
       "its file and line; the transition table (old HRG -> new HRG, count, share) and the moves "
       "by HRG chapter are printed, and with --report written as an HTML page too.\n"
-      "The input is read as `veltra group` reads it (the same columns, separators and limits).\n"
+      "The input is read as `veltra group` reads it by default (its columns, the separator found "
+      "in each header, its row and spell limits).\n"
       "Exit codes: 0 compared (changes or none), 1 rows rejected or the run failed (a set that "
       "cannot be opened, an empty input), 2 usage error or a refusal (an output that is an "
       "input).\n");
