@@ -158,8 +158,6 @@ void GroupReport::Spell(int worker, const SpellRows& spell, const std::string& r
 }
 
 void GroupReport::Take(ChunkResult& result) {
-  summary_.Merge(result.summary);
-  rowsWritten_ += result.rowsWritten;
   if (auto* chunk = static_cast<TallyChunk*>(result.observed.get())) {
     tallies_.Merge(std::move(chunk->tallies));
   }
@@ -170,8 +168,8 @@ void GroupReport::Warning(const BatchWarning& warning) {
   if (warnings_.size() < kWarningsKept) warnings_.push_back(warning);
 }
 
-ReportPage GroupReport::Page(const std::string& errorsFile) const {
-  const BatchSummary& s = summary_;
+ReportPage GroupReport::Page(const BatchOutcome& outcome, const std::string& errorsFile) const {
+  const BatchSummary& s = outcome.summary;
   const uint64_t records = spellLevel_ ? s.spellsGrouped : s.episodesGrouped;
   const char* unit = spellLevel_ ? "spells" : "episodes";
   const char* unitHeading = spellLevel_ ? "Spells" : "Episodes";
@@ -181,7 +179,7 @@ ReportPage GroupReport::Page(const std::string& errorsFile) const {
   page.Paragraph("Input: " + inputs + ".");
 
   page.Heading("Totals");
-  const uint64_t rowsRead = rowsWritten_ + s.rowsRejected;
+  const uint64_t rowsRead = outcome.rowsRead;
   page.Table({"", "Count", "Share"},
              {{"Rows read", CountText(rowsRead), ""},
               {"Rows rejected (not grouped)", CountText(s.rowsRejected),
@@ -312,9 +310,9 @@ ReportPage GroupReport::Page(const std::string& errorsFile) const {
   return page;
 }
 
-bool GroupReport::Write(const std::string& path, const std::string& errorsFile,
-                        std::string& error) const {
-  return Page(errorsFile).Write(path, error);
+bool GroupReport::Write(const std::string& path, const BatchOutcome& outcome,
+                        const std::string& errorsFile, std::string& error) const {
+  return Page(outcome, errorsFile).Write(path, error);
 }
 
 }  // namespace veltra::tool

@@ -57,20 +57,19 @@ class GroupReport : public SpellObserver {
   void Take(ChunkResult& result) override;
   void Warning(const BatchWarning& warning) override;
 
-  // Writes the page (after a run that succeeded); false with `error`.
-  bool Write(const std::string& path, const std::string& errorsFile, std::string& error) const;
-  ReportPage Page(const std::string& errorsFile) const;
+  // Writes the page of the run that ended with `outcome` (one that succeeded); false with
+  // `error`. The run's tallies (rows, HRGs, errors) are the outcome's.
+  bool Write(const std::string& path, const BatchOutcome& outcome, const std::string& errorsFile,
+             std::string& error) const;
+  ReportPage Page(const BatchOutcome& outcome, const std::string& errorsFile) const;
 
   const CasemixTallies& tallies() const { return tallies_; }
-  const BatchSummary& summary() const { return summary_; }
 
  private:
   std::vector<std::string> fileNames_;
   std::string method_;
   bool spellLevel_ = false;
-  BatchSummary summary_;
   CasemixTallies tallies_;
-  uint64_t rowsWritten_ = 0;
   std::vector<BatchWarning> warnings_;
   uint64_t warningCount_ = 0;
 };

@@ -36,7 +36,7 @@ int GroupAndReport(const GroupingSet& set, BatchOptions& options, const std::str
   options.observer = nullptr;
   if (!outcome.failure.empty()) return exitCode;
   std::string error;
-  if (!collector.Write(report, options.errors, error)) {
+  if (!collector.Write(report, outcome, options.errors, error)) {
     std::fprintf(stderr, "veltra group: --report: %s\n", error.c_str());
     return 1;
   }
