@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 
@@ -55,6 +56,40 @@ TEST(GroupReportTest, ThePageHoldsTheFiguresOfTheRun) {
   }
   EXPECT_NE(ReadFile(folder + "log").find("report written to " + folder + "summary.html"),
             std::string::npos);
+}
+
+TEST(GroupReportTest, TheFirstExamplesOfAnErrorAreTheFirstOfTheInputOnAnyThreads) {
+  const std::string folder = FreshWorkFolder("group-report-examples");
+  std::istringstream rows(ReadFile(std::string(VELTRA_TEST_FIXTURES) + "/group-activity/apc.csv"));
+  std::string header, line;
+  std::getline(rows, header);
+  std::vector<std::string> body;
+  while (std::getline(rows, line)) body.push_back(line);
+  // 19 rows a copy, each copy with its own SpellIds: the spell of mixed sexes starts on lines
+  // 19, 38, 57, 76, ... across many chunks.
+  std::ofstream input(folder + "apc.csv", std::ios::binary);
+  input << header << "\n";
+  for (int copy = 0; copy < 200; ++copy) {
+    for (const std::string& row : body) {
+      input << row.substr(0, row.find(',')) << "-" << copy << row.substr(row.find(',')) << "\n";
+    }
+  }
+  input.close();
+  for (const char* threads : {"1", "4"}) {
+    const std::string page = folder + "page-" + threads + ".html";
+    ASSERT_EQ(RunCommand(Quote(veltra::testing::ToolPath()) + " group --method APC --threads " +
+                         threads + " --data " + Quote(EncipheredFixture("group-all")) + " " +
+                         Quote(folder + "apc.csv") + " -o /dev/null --report " + Quote(page) +
+                         " 2>/dev/null"),
+              0);
+    const std::string html = ReadFile(page);
+    for (const char* example :
+         {"line 19: APC-INCONSISTENT-SEX-0,", "line 38: APC-INCONSISTENT-SEX-1,",
+          "line 57: APC-INCONSISTENT-SEX-2,"}) {
+      EXPECT_NE(html.find(example), std::string::npos) << threads << " threads: " << example;
+    }
+    EXPECT_EQ(html.find("APC-INCONSISTENT-SEX-3,"), std::string::npos) << threads << " threads";
+  }
 }
 
 TEST(GroupReportTest, AReportThatIsTheInputOrAFailedRunWritesNoPage) {

@@ -48,9 +48,10 @@ void CountUnbundled(std::string_view text, CasemixTallies& tallies) {
     for (char c : text.substr(star + 1)) times = c >= '0' && c <= '9' ? times * 10 + (c - '0') : times;
     text = text.substr(0, star);
   }
-  auto& [records, count] = tallies.unbundled[std::string(text)];
-  ++records;
-  count += times;
+  auto found = tallies.unbundled.find(text);
+  if (found == tallies.unbundled.end()) found = tallies.unbundled.emplace(text, std::pair{0, 0}).first;
+  ++found->second.first;
+  found->second.second += times;
 }
 
 void CountRecord(const rapidjson::Value& record, CasemixTallies& tallies) {
@@ -117,7 +118,8 @@ GroupReport::GroupReport(const std::vector<std::string>& inputs) {
 
 bool GroupReport::Start(const BatchLayout& layout, const MethodSchema& schema, int threads,
                         BatchListener& listener, std::string& failure) {
-  (void)layout, (void)threads, (void)listener, (void)failure;
+  (void)layout, (void)listener, (void)failure;
+  workers_.assign(static_cast<std::size_t>(threads), WorkerExamples{});
   method_ = schema.name;
   spellLevel_ = !schema.hideSpellOutput;
   return true;
@@ -125,19 +127,25 @@ bool GroupReport::Start(const BatchLayout& layout, const MethodSchema& schema, i
 
 void GroupReport::Spell(int worker, const SpellRows& spell, const std::string& request,
                         const rapidjson::Value& reply, ChunkResult& result) {
-  (void)worker, (void)request;
+  (void)request;
   if (result.observed == nullptr) result.observed = std::make_unique<TallyChunk>();
   CasemixTallies& tallies = static_cast<TallyChunk&>(*result.observed).tallies;
+  WorkerExamples& own = workers_[static_cast<std::size_t>(worker)];
   auto noteErrors = [&](const rapidjson::Value& record, const EpisodeRow& row) {
     const rapidjson::Value* errors = Member(record, "Errors");
     if (errors == nullptr || !errors->IsArray()) return;
     for (const rapidjson::Value& error : errors->GetArray()) {
       const rapidjson::Value* field = Member(error, "Field");
       const rapidjson::Value* message = Member(error, "Message");
-      std::string key(field ? TextOf(*field) : "");
-      key.append(": ").append(message ? TextOf(*message) : "");
+      std::string& key = own.key;
+      key.assign(field ? TextOf(*field) : "").append(": ").append(message ? TextOf(*message) : "");
+      // A worker takes its chunks in input order: past its own first examples of an error, none
+      // of its later ones can be among the first of the whole input.
+      auto given = own.given.find(key);
+      if (given == own.given.end()) given = own.given.emplace(key, 0).first;
+      if (given->second >= kExamples) continue;
+      ++given->second;
       std::vector<ErrorExample>& kept = tallies.examples[key];
-      if (kept.size() >= kExamples) continue;
       std::string text;
       CsvRowWriter out(text);
       for (const std::string& cell : row.cells) out.Cell(cell);

@@ -36,7 +36,7 @@ struct CasemixTallies {
   uint64_t stayDays = 0;
   uint64_t excessRecords = 0;  // records with excess bed days
   uint64_t excessDays = 0;
-  std::map<std::string, std::pair<uint64_t, uint64_t>> unbundled;  // HRG: (records, count)
+  std::map<std::string, std::pair<uint64_t, uint64_t>, std::less<>> unbundled;  // (records, count)
   std::map<std::string, std::vector<ErrorExample>> examples;      // "Field: Message"
 
   void Merge(CasemixTallies&& other);
@@ -66,7 +66,14 @@ class GroupReport : public SpellObserver {
   const CasemixTallies& tallies() const { return tallies_; }
 
  private:
+  // What each worker has given: examples of each error, so far (its chunks come in input order).
+  struct WorkerExamples {
+    std::string key;
+    std::map<std::string, std::size_t, std::less<>> given;
+  };
+
   std::vector<std::string> fileNames_;
+  std::vector<WorkerExamples> workers_;
   std::string method_;
   bool spellLevel_ = false;
   CasemixTallies tallies_;
