@@ -86,7 +86,6 @@ class CompareObserver : public SpellObserver {
       failure = "the new set (--new): " + failure;
       return false;
     }
-    oldLayout_ = &layout;
     idColumn_ = layout.idColumn;
     totals_.spellLevel = !schema.hideSpellOutput;
     std::vector<std::string> notes;
@@ -265,7 +264,6 @@ class CompareObserver : public SpellObserver {
   OutputFile* changes_;
   MethodSchema newSchema_;
   BatchLayout newLayout_;
-  const BatchLayout* oldLayout_ = nullptr;
   std::optional<std::size_t> idColumn_;
   bool sameRequest_ = false;
   std::vector<std::string> items_;
