@@ -53,10 +53,12 @@ std::string SeparatorText(const std::vector<char>& separators) {
 }  // namespace
 
 int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool progress,
-                     std::FILE* messages) {
+                     std::FILE* messages, BatchOutcome* result) {
   ProgressReport report(messages, progress && isatty(fileno(messages)), 0);
   ConsoleListener listener(report);
-  const BatchOutcome outcome = RunBatch(set, options, listener);
+  BatchOutcome kept;
+  BatchOutcome& outcome = result != nullptr ? *result : kept;
+  outcome = RunBatch(set, options, listener);
   report.Finish();
   if (!outcome.failure.empty())
     std::fprintf(messages, "veltra group: %s\n", outcome.failure.c_str());

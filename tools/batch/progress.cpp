@@ -19,8 +19,9 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-ProgressReport::ProgressReport(std::FILE* out, bool showBar, uint64_t totalBytes)
-    : out_(out), showBar_(showBar), totalBytes_(totalBytes) {}
+ProgressReport::ProgressReport(std::FILE* out, bool showBar, uint64_t totalBytes,
+                               std::string command)
+    : out_(out), command_(std::move(command)), showBar_(showBar), totalBytes_(totalBytes) {}
 
 double ProgressReport::Seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -30,7 +31,7 @@ void ProgressReport::Message(const std::string& text) {
   ++messages_;
   if (messages_ > kShownMessages) return;
   Clear();
-  std::fprintf(out_, "veltra group: %s\n", text.c_str());
+  std::fprintf(out_, "%s: %s\n", command_.c_str(), text.c_str());
 }
 
 void ProgressReport::Update(uint64_t rows, uint64_t bytes) {
@@ -80,7 +81,7 @@ void ProgressReport::Draw() {
 void ProgressReport::Finish() {
   Clear();
   if (messages_ > kShownMessages) {
-    std::fprintf(out_, "veltra group: %llu further messages not shown\n",
+    std::fprintf(out_, "%s: %llu further messages not shown\n", command_.c_str(),
                  static_cast<unsigned long long>(messages_ - kShownMessages));
   }
 }

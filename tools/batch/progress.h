@@ -14,8 +14,9 @@ namespace veltra::tool {
 
 class ProgressReport {
  public:
-  // `totalBytes` 0 when the input size is unknown (a pipe).
-  ProgressReport(std::FILE* out, bool showBar, uint64_t totalBytes);
+  // `totalBytes` 0 when the input size is unknown (a pipe); messages begin with `command`.
+  ProgressReport(std::FILE* out, bool showBar, uint64_t totalBytes,
+                 std::string command = "veltra group");
 
   void SetTotalBytes(uint64_t totalBytes) { totalBytes_ = totalBytes; }
   void Message(const std::string& text);
@@ -31,6 +32,7 @@ class ProgressReport {
   void Draw();
 
   std::FILE* out_;
+  std::string command_;
   bool showBar_;
   uint64_t totalBytes_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -83,7 +83,9 @@ bool OutputsChecked(const BatchOptions& options, BatchOutcome& outcome) {
     if (inputs.empty()) inputs.push_back({"-", "the input"});
   }
   std::vector<NamedFile> outputs;
-  if (options.outputStream == nullptr) outputs.push_back({options.output, "the output (-o)"});
+  if (options.outputStream == nullptr && !options.discardOutput) {
+    outputs.push_back({options.output, "the output (-o)"});
+  }
   if (options.errorsStream == nullptr && !options.errors.empty()) {
     outputs.push_back({options.errors, "the errors file (--errors)"});
   }
@@ -325,6 +327,27 @@ bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, cons
   return true;
 }
 
+// Hands every warning to the observer too.
+class ObservedListener : public BatchListener {
+ public:
+  ObservedListener(BatchListener& listener, SpellObserver& observer)
+      : listener_(listener), observer_(observer) {}
+  void Warning(const BatchWarning& warning) override {
+    observer_.Warning(warning);
+    listener_.Warning(warning);
+  }
+  void Progress(uint64_t rows, uint64_t bytes, uint64_t totalBytes) override {
+    listener_.Progress(rows, bytes, totalBytes);
+  }
+
+ private:
+  BatchListener& listener_;
+  SpellObserver& observer_;
+};
+
+BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
+                         BatchListener& listener);
+
 }  // namespace
 
 std::string TracesPath(const BatchOptions& options) {
@@ -339,6 +362,15 @@ std::string TracesPath(const BatchOptions& options) {
 }
 
 BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener) {
+  if (options.observer == nullptr) return RunObserved(set, options, listener);
+  ObservedListener observed(listener, *options.observer);
+  return RunObserved(set, options, observed);
+}
+
+namespace {
+
+BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
+                         BatchListener& listener) {
   BatchOutcome outcome;
   MethodSchema schema;
   if (!ReadMethodSchema(set.Schema(), options.method, schema, outcome.failure)) return outcome;
@@ -353,6 +385,8 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   OutputFile errors;
   if (options.outputStream != nullptr) {
     output.Adopt(options.outputStream);
+  } else if (options.discardOutput) {
+    if (!output.Open("/dev/null", outcome.failure)) return outcome;
   } else if (!output.Open(options.output, outcome.failure)) {
     return outcome;
   }
@@ -383,12 +417,19 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   }
 
   const int threads = ThreadCount(options.threads);
+  if (options.observer != nullptr &&
+      !options.observer->Start(layout, schema, threads, listener, outcome.failure)) {
+    return outcome;
+  }
   const GrouperSettings grouperSettings{errors.is_open(), options.unsorted,
                                         several ? &fileNames : nullptr,
                                         options.explain.empty() ? nullptr : &options.explain};
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
   for (int i = 0; i < threads; ++i) {
-    groupers.push_back(std::make_unique<SpellGrouper>(set, schema, layout, grouperSettings));
+    GrouperSettings settings = grouperSettings;
+    settings.observer = options.observer;
+    settings.worker = i;
+    groupers.push_back(std::make_unique<SpellGrouper>(set, schema, layout, settings));
   }
   BatchWriter writer(output, errors.is_open() ? &errors : nullptr,
                      traces.is_open() ? &traces : nullptr, options.unsorted);
@@ -402,6 +443,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
       },
       [&](ChunkResult& result) {
         writer.Take(result);
+        if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
         outcome.rowsWritten += result.rowsWritten;
         outcome.rowsRejected += result.rowsRejected;
@@ -470,4 +512,5 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, Batch
   return outcome;
 }
 
+}  // namespace
 }  // namespace veltra::tool

@@ -15,6 +15,7 @@
 
 #include "batch/csv_reader.h"
 #include "batch/plugin_loader.h"
+#include "batch/spell_observer.h"
 #include "batch/summary.h"
 
 namespace veltra::tool {
@@ -54,6 +55,9 @@ struct BatchOptions {
   std::FILE* errorsStream = nullptr;
   bool fileColumn = false;    // the errors file has its "File" column even for one input
   uint64_t spellsBefore = 0;  // without a SpellId column, spells are numbered after this many
+  // Sees every spell grouped and every warning (the report, compare); stays the caller's.
+  SpellObserver* observer = nullptr;
+  bool discardOutput = false;  // no output file is written (an observer takes what it needs)
 };
 
 // Where the traces of --explain go: the output's name followed by ".traces.jsonl", or
@@ -94,8 +98,9 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options, BatchListener& listener);
 
 // RunBatch for the command line: warnings, a progress bar (when `messages` is a terminal and
-// `progress` is set) and the summary on `messages`. Returns the exit code.
+// `progress` is set) and the summary on `messages`. Returns the exit code; the whole outcome in
+// `result` when given.
 int RunBatchGrouping(const GroupingSet& set, const BatchOptions& options, bool progress,
-                     std::FILE* messages);
+                     std::FILE* messages, BatchOutcome* result = nullptr);
 
 }  // namespace veltra::tool

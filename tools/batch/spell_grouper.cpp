@@ -196,6 +196,9 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
   } else {
     ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
   }
+  if (settings_.observer != nullptr) {
+    settings_.observer->Spell(settings_.worker, spell, request_, reply, result);
+  }
   const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
   ++result.summary.spellsGrouped;

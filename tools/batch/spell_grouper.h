@@ -8,12 +8,14 @@
 
 #include <rapidjson/document.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/layout.h"
 #include "batch/plugin_loader.h"
 #include "batch/schema.h"
+#include "batch/spell_observer.h"
 #include "batch/spells.h"
 #include "batch/summary.h"
 
@@ -30,6 +32,7 @@ struct ChunkResult {
   uint64_t rowsRejected = 0;
   BatchSummary summary;
   std::vector<std::pair<uint64_t, std::size_t>> rowEnds;
+  std::unique_ptr<ObservedChunk> observed;  // what the run's SpellObserver kept, when it has one
 };
 
 struct GrouperSettings {
@@ -37,6 +40,8 @@ struct GrouperSettings {
   bool recordRowEnds = false;                           // fill ChunkResult::rowEnds
   const std::vector<std::string>* fileNames = nullptr;  // set: errors carry a "File" column
   const std::vector<std::string>* explain = nullptr;    // SpellIds to trace (--explain)
+  SpellObserver* observer = nullptr;                    // sees every spell grouped, with its reply
+  int worker = 0;                                       // the worker thread this grouper runs on
 };
 
 class SpellGrouper {

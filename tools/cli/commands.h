@@ -45,6 +45,7 @@ void AddRefdataCommand(CLI::App& app, CommandContext& context);
 void AddGroupCommand(CLI::App& app, CommandContext& context);
 void AddTableCommand(CLI::App& app, CommandContext& context);
 void AddExplainCommand(CLI::App& app, CommandContext& context);
+void AddCompareCommand(CLI::App& app, CommandContext& context);
 void AddServeCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace veltra::tool

@@ -3,10 +3,48 @@
 #include <map>
 #include <memory>
 
+#include "batch/file_checks.h"
+#include "batch/group_report.h"
 #include "batch/run.h"
 #include "cli/commands.h"
 
 namespace veltra::tool {
+namespace {
+
+// A report that is an input or another output is refused before anything is grouped.
+bool ReportChecked(const BatchOptions& options, const std::string& report) {
+  std::vector<NamedFile> inputs;
+  for (const std::string& name : options.inputs) inputs.push_back({name, "the input"});
+  if (inputs.empty()) inputs.push_back({"-", "the input"});
+  std::vector<NamedFile> outputs{{report, "the report (--report)"},
+                                 {options.output, "the output (-o)"}};
+  if (!options.errors.empty()) outputs.push_back({options.errors, "the errors file (--errors)"});
+  std::string error;
+  if (CheckDistinctFiles(inputs, outputs, error)) return true;
+  std::fprintf(stderr, "veltra group: %s\n", error.c_str());
+  return false;
+}
+
+// Groups with `set`, and writes the report when one is asked for and the run succeeded.
+int GroupAndReport(const GroupingSet& set, BatchOptions& options, const std::string& report,
+                   bool progress) {
+  if (report.empty()) return RunBatchGrouping(set, options, progress, stderr);
+  GroupReport collector(options.inputs);
+  options.observer = &collector;
+  BatchOutcome outcome;
+  const int exitCode = RunBatchGrouping(set, options, progress, stderr, &outcome);
+  options.observer = nullptr;
+  if (!outcome.failure.empty()) return exitCode;
+  std::string error;
+  if (!collector.Write(report, outcome, options.errors, error)) {
+    std::fprintf(stderr, "veltra group: --report: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "report written to %s\n", report.c_str());
+  return exitCode;
+}
+
+}  // namespace
 
 void AddGroupCommand(CLI::App& app, CommandContext& context) {
   CLI::App* group = app.add_subcommand(
@@ -39,6 +77,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
   auto separator = std::make_shared<std::string>();
   auto unsortedMiB = std::make_shared<uint64_t>(options->unsortedMemory >> 20);
   auto encoding = std::make_shared<std::string>("utf-8");
+  auto report = std::make_shared<std::string>();
   group
       ->add_option("--method", options->method,
                    "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
@@ -102,12 +141,21 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
             return EncodingNamed(text) ? std::string() : "the encoding is utf-8 or windows-1252";
           },
           "ENCODING"));
+  group->add_option("--report", *report,
+                    "Also write the casemix of the run as one self-contained HTML page (charts "
+                    "and tables: HRG chapters and HRGs, UZ01Z, errors with examples, length of "
+                    "stay, excess bed days, unbundled HRGs, rejected rows, warnings)");
   group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");
-  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB, encoding] {
+  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB, encoding,
+                   report] {
     if (!separator->empty()) options->separator = *separator == "tab" ? '\t' : separator->front();
     options->limits.encoding = *EncodingNamed(*encoding);
     options->unsortedMemory = *unsortedMiB << 20;
+    if (!report->empty() && !ReportChecked(*options, *report)) {
+      context.exitCode = 2;
+      return;
+    }
     Plugin plugin;
     if (!context.LoadPlugin(plugin)) return;
     if (!PrepareOrReport(plugin, *dataFolder)) {
@@ -115,7 +163,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       return;
     }
     if (options->explain.empty()) {
-      context.exitCode = RunBatchGrouping(GroupingSet(plugin), *options, *progress, stderr);
+      context.exitCode = GroupAndReport(GroupingSet(plugin), *options, *report, *progress);
       return;
     }
     // Traces come from a grouper of the handle interface, which groups every spell the same way.
@@ -127,7 +175,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       context.exitCode = 1;
       return;
     }
-    context.exitCode = RunBatchGrouping(GroupingSet(plugin, grouper), *options, *progress, stderr);
+    context.exitCode = GroupAndReport(GroupingSet(plugin, grouper), *options, *report, *progress);
     plugin.api().Close(grouper);
   });
 }

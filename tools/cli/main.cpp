@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   veltra::tool::AddGroupCommand(app, context);
   veltra::tool::AddTableCommand(app, context);
   veltra::tool::AddExplainCommand(app, context);
+  veltra::tool::AddCompareCommand(app, context);
   veltra::tool::AddServeCommand(app, context);
   try {
     app.parse(argc, argv);
