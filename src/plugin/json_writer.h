@@ -31,6 +31,10 @@ class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapi
     Note(text, length);
     return Base::Key(text, length, copy);
   }
+  // A key the caller knows to be UTF-8 (one of the system's own names), written unchecked.
+  bool OwnKey(const char* text, rapidjson::SizeType length) {
+    return Base::Key(text, length, false);
+  }
   // A text written so far was not UTF-8.
   bool wroteInvalidText() const { return invalidText_; }
 
@@ -63,6 +67,11 @@ inline void WriteText(JsonWriter& writer, std::string_view text) {
 
 inline void WriteKey(JsonWriter& writer, std::string_view key) {
   writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+// A key that is one of the system's own names (ASCII).
+inline void WriteOwnKey(JsonWriter& writer, std::string_view key) {
+  writer.OwnKey(key.data(), static_cast<rapidjson::SizeType>(key.size()));
 }
 
 }  // namespace veltra

@@ -38,6 +38,11 @@ struct DataRecord {
   const std::string* FindItem(std::string_view name) const;
   std::string* FindItem(std::string_view name);
   bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  // By the slot of a single-valued name the grouper knows (see util/item_names.h), resolved
+  // beforehand: no search of the names.
+  const std::string* FindItemAt(int slot) const {
+    return items.FindAt(static_cast<std::size_t>(slot));
+  }
   // The item's text, or empty when absent; creates nothing.
   std::string_view ItemText(std::string_view name) const;
   void SetItem(std::string_view name, std::string_view value);
@@ -47,6 +52,10 @@ struct DataRecord {
   // Multi-valued items.
   Values& Array(std::string_view name);
   const Values* FindArray(std::string_view name) const;
+  // By the slot of a multi-valued name the grouper knows, resolved beforehand.
+  const Values* FindArrayAt(int slot) const {
+    return arrays.FindAt(static_cast<std::size_t>(slot));
+  }
   Values* FindArray(std::string_view name);
   bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
   void Append(std::string_view name, std::string_view value);

@@ -86,6 +86,12 @@ class ItemStore {
     return found == others_.end() ? nullptr : &found->second;
   }
 
+  // The value in known slot `slot` (kNames.Slot of its name, resolved beforehand), or null when
+  // absent: no search of the names at all.
+  T* FindAt(std::size_t slot) { return present_.test(slot) ? &known_[slot] : nullptr; }
+  const T* FindAt(std::size_t slot) const {
+    return present_.test(slot) ? &known_[slot] : nullptr;
+  }
   std::size_t count(std::string_view name) const { return Find(name) != nullptr ? 1 : 0; }
   const T& at(std::string_view name) const {
     const T* value = Find(name);
