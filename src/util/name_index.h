@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace veltra {
 
@@ -52,6 +54,7 @@ class NameIndex {
 
   static constexpr bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (!std::is_constant_evaluated()) return std::memcmp(a.data(), b.data(), a.size()) == 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i] != b[i]) return false;
     }
