@@ -43,6 +43,7 @@ struct DataRecord {
   const std::string* FindItemAt(int slot) const {
     return items.FindAt(static_cast<std::size_t>(slot));
   }
+  std::string* FindItemAt(int slot) { return items.FindAt(static_cast<std::size_t>(slot)); }
   // The item's text, or empty when absent; creates nothing.
   std::string_view ItemText(std::string_view name) const;
   void SetItem(std::string_view name, std::string_view value);
@@ -56,6 +57,7 @@ struct DataRecord {
   const Values* FindArrayAt(int slot) const {
     return arrays.FindAt(static_cast<std::size_t>(slot));
   }
+  Values* FindArrayAt(int slot) { return arrays.FindAt(static_cast<std::size_t>(slot)); }
   Values* FindArray(std::string_view name);
   bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
   void Append(std::string_view name, std::string_view value);
