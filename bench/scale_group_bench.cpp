@@ -22,7 +22,9 @@ namespace {
 using veltra::bench::Fixed;
 
 constexpr const char* kMethods[] = {"apc", "acc", "pcc", "ncc", "nac", "em", "nrd", "apc87"};
-constexpr double kFloorRatioTarget = 3.0;
+// At most this many times the floor: every method, and the 87-episode spell.
+constexpr double kFloorRatioTarget = 2.0;
+constexpr double kSpellFloorRatioTarget = 2.5;
 
 struct MethodWork {
   std::string name;
@@ -95,13 +97,13 @@ void Summarise(const std::vector<MethodWork>& methods,
     const double share =
         100.0 * static_cast<double>(work.grouped) / static_cast<double>(work.requests.size());
     const std::size_t count = work.requests.size();
+    const double target = work.name == "apc87" ? kSpellFloorRatioTarget : kFloorRatioTarget;
     rows.Add("| Grouping " + work.name + " (" + std::to_string(count) +
              (count == 1 ? " request, " : " requests, ") + Fixed(share, 0) + "% grouped, " +
              Fixed(static_cast<double>(work.replyBytes) / work.requests.size(), 0) +
              " reply bytes each) | " + Fixed(grouping, 0) + " requests/s | floor " +
              Fixed(floor, 0) + " requests/s | " + Fixed(ratio, 2) + "x floor | at most " +
-             Fixed(kFloorRatioTarget, 0) + "x | " +
-             veltra::bench::Verdict(ratio, kFloorRatioTarget) + " |");
+             Fixed(target, 1) + "x | " + veltra::bench::Verdict(ratio, target) + " |");
   }
 }
 

@@ -18,8 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using veltra::bench::Fixed;
 
-constexpr double kPrepareRatioTarget = 2.0;
-constexpr double kMemoryRatioTarget = 3.0;
+constexpr double kPrepareRatioTarget = 1.3;
+// The growth measured before Prepare was made faster (2.92x to 2.94x over runs): faster must not
+// mean larger.
+constexpr double kMemoryRatioTarget = 2.94;
 
 struct TableFile {
   const char* name;
@@ -109,13 +111,13 @@ int main(int argc, char** argv) {
   rows.Add("| Prepare (seven tables, " + Fixed(plaintext / 1e6, 1) + " MB of plaintext) | " +
            Fixed(prepare * 1e3, 0) + " ms | floor " + Fixed(floor * 1e3, 0) + " ms (read and " +
            "decipher only) | " + Fixed(timeRatio, 2) + "x floor | at most " +
-           Fixed(kPrepareRatioTarget, 0) + "x | " +
+           Fixed(kPrepareRatioTarget, 1) + "x | " +
            veltra::bench::Verdict(timeRatio, kPrepareRatioTarget) + " |");
   const double grown = after > before ? static_cast<double>(after - before) : 0;
   const double memoryRatio = plaintext > 0 ? grown / static_cast<double>(plaintext) : 0;
   rows.Add("| Memory after Prepare (VmRSS growth) | " + Fixed(grown / 1e6, 1) + " MB | plaintext " +
            Fixed(plaintext / 1e6, 1) + " MB | " + Fixed(memoryRatio, 2) + "x plaintext | at most " +
-           Fixed(kMemoryRatioTarget, 0) + "x | " +
+           Fixed(kMemoryRatioTarget, 2) + "x (unchanged or smaller) | " +
            veltra::bench::Verdict(memoryRatio, kMemoryRatioTarget) + " |");
   return 0;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "records/spell_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/reference_resolver.h"
+#include "util/field_types.h"
 
 namespace veltra {
 
@@ -37,7 +39,7 @@ struct MethodDescriptor {
 
 class IModeProcessor {
  public:
-  explicit IModeProcessor(MethodDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+  explicit IModeProcessor(MethodDescriptor descriptor);
   virtual ~IModeProcessor() = default;
   // Components keep references into their method, so a method stays where it was built.
   IModeProcessor(const IModeProcessor&) = delete;
@@ -53,6 +55,10 @@ class IModeProcessor {
   const FieldList& OutputEpisodeFields() const {
     return Published(descriptor_.outputEpisodeFields);
   }
+  // The output lists with each name resolved (util/field_types.h), in the same order, for the
+  // reply of every request; empty while the lists read empty.
+  std::span<const ItemRef> OutputSpellItems() const { return Published(outputSpellItems_); }
+  std::span<const ItemRef> OutputEpisodeItems() const { return Published(outputEpisodeItems_); }
 
   // Prepares the method against the loaded tables, which must outlive it; false when something it
   // needs is missing. Each call starts every component from scratch.
@@ -70,8 +76,14 @@ class IModeProcessor {
 
  private:
   const FieldList& Published(const FieldList& fields) const;
+  std::span<const ItemRef> Published(const std::vector<ItemRef>& items) const {
+    return initialised_ ? std::span<const ItemRef>(items) : std::span<const ItemRef>();
+  }
 
   const MethodDescriptor descriptor_;
+  // Views of the names in descriptor_, which never changes.
+  const std::vector<ItemRef> outputSpellItems_;
+  const std::vector<ItemRef> outputEpisodeItems_;
   bool initialised_ = false;
   std::string initialiseProblem_;
 };

@@ -6,6 +6,8 @@
 #include <rapidjson/allocators.h>
 #include <rapidjson/writer.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "plugin/reply_buffer.h"
@@ -23,18 +25,54 @@ class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapi
                                  rapidjson::MemoryPoolAllocator<>>;
   using Base::Base;
 
-  bool String(const char* text, rapidjson::SizeType length, bool copy = false) {
+  bool String(const char* text, rapidjson::SizeType length, bool = false) {
     Note(text, length);
-    return Base::String(text, length, copy);
+    return Text(text, length);
   }
-  bool Key(const char* text, rapidjson::SizeType length, bool copy = false) {
+  bool Key(const char* text, rapidjson::SizeType length, bool = false) {
     Note(text, length);
-    return Base::Key(text, length, copy);
+    return Text(text, length);
   }
+  // A key the caller knows to be UTF-8 (one of the system's own names), written unchecked.
+  bool OwnKey(const char* text, rapidjson::SizeType length) { return Text(text, length); }
   // A text written so far was not UTF-8.
   bool wroteInvalidText() const { return invalidText_; }
 
  private:
+  // As RapidJSON's String, but a text that needs no escape (no control character, quote or
+  // backslash; other bytes RapidJSON copies as they are) is copied whole rather than byte by byte.
+  bool Text(const char* text, rapidjson::SizeType length) {
+    Prefix(rapidjson::kStringType);
+    if (!NeedsEscape(text, length)) {
+      os_->Put('"');
+      os_->PutText(text, length);
+      os_->Put('"');
+      return EndValue(true);
+    }
+    return EndValue(WriteString(text, length));
+  }
+  // Eight bytes at a time: a byte below 0x20, or one equal to a quote or a backslash (a zero byte
+  // after an exclusive or), sets the high bit of its lane.
+  static bool NeedsEscape(const char* text, rapidjson::SizeType length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const auto below = [](uint64_t word, uint64_t limit) {
+      return (word - kOnes * limit) & ~word & kHigh;
+    };
+    rapidjson::SizeType i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      if (below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1)) {
+        return true;
+      }
+    }
+    for (; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x20 || byte == '"' || byte == '\\') return true;
+    }
+    return false;
+  }
   void Note(const char* text, rapidjson::SizeType length) {
     if (!invalidText_) invalidText_ = !IsUtf8Text(text, length);
   }
@@ -63,6 +101,11 @@ inline void WriteText(JsonWriter& writer, std::string_view text) {
 
 inline void WriteKey(JsonWriter& writer, std::string_view key) {
   writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+// A key that is one of the system's own names (ASCII).
+inline void WriteOwnKey(JsonWriter& writer, std::string_view key) {
+  writer.OwnKey(key.data(), static_cast<rapidjson::SizeType>(key.size()));
 }
 
 }  // namespace veltra

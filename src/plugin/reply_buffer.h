@@ -6,7 +6,9 @@
 // document is only counted. Usable as a RapidJSON output stream.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace veltra {
 
@@ -19,6 +21,13 @@ class ReplyBuffer {
   void Put(char c) {
     if (length_ < capacity_) data_[length_] = c;
     ++length_;
+  }
+  // Put of each of `size` characters, in one copy.
+  void PutText(const char* text, uint64_t size) {
+    const uint64_t room = length_ < capacity_ ? capacity_ - length_ : 0;
+    const uint64_t stored = std::min(size, room);
+    if (stored > 0) std::memcpy(data_ + length_, text, stored);
+    length_ += size;
   }
   void Flush() {}
 

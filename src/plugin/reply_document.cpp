@@ -1,21 +1,27 @@
 #include "plugin/reply_document.h"
 
+#include <span>
+
 #include "util/field_types.h"
 
 namespace veltra {
 namespace {
 
-void WriteItem(ReplyWriter& writer, const DataRecord& record, std::string_view name) {
-  switch (FieldTypeOf(name)) {
+const ItemRef kIdItem = ResolveItem("Id");
+
+// The keys written here are names of the field type table (a name of the request is written only
+// when it is one), so they need no check of their own.
+void WriteItem(ReplyWriter& writer, const DataRecord& record, const ItemRef& item) {
+  switch (item.type) {
     case FieldType::kSingle:
-      if (const std::string* value = record.FindItem(name)) {
-        WriteKey(writer, name);
+      if (const std::string* value = record.FindItemAt(item.slot)) {
+        WriteOwnKey(writer, item.name);
         WriteText(writer, *value);
       }
       break;
     case FieldType::kMulti:
-      if (const Values* values = record.FindArray(name)) {
-        WriteKey(writer, name);
+      if (const Values* values = record.FindArrayAt(item.slot)) {
+        WriteOwnKey(writer, item.name);
         writer.StartArray();
         for (const std::string& value : *values) WriteText(writer, value);
         writer.EndArray();
@@ -26,36 +32,36 @@ void WriteItem(ReplyWriter& writer, const DataRecord& record, std::string_view n
   }
 }
 
-void WriteItems(ReplyWriter& writer, const DataRecord& record, const FieldList& names) {
-  for (const std::string& name : names) WriteItem(writer, record, name);
+void WriteItems(ReplyWriter& writer, const DataRecord& record, std::span<const ItemRef> items) {
+  for (const ItemRef& item : items) WriteItem(writer, record, item);
 }
 
 void WriteExtraItems(ReplyWriter& writer, const DataRecord& record, const rapidjson::Value* names) {
   if (names == nullptr) return;
   for (const rapidjson::Value& name : names->GetArray()) {
-    if (name.IsString()) WriteItem(writer, record, TextOf(name));
+    if (name.IsString()) WriteItem(writer, record, ResolveItem(TextOf(name)));
   }
 }
 
 void WriteErrors(ReplyWriter& writer, const std::vector<ErrorEntry>& errors,
                  std::string_view level) {
   if (errors.empty()) return;
-  WriteKey(writer, "Errors");
+  WriteOwnKey(writer, "Errors");
   writer.StartArray();
   for (const ErrorEntry& error : errors) {
     const bool ownMessage = error.code == ErrorCode::kMessage;
     writer.StartObject();
-    WriteKey(writer, "Field");
+    WriteOwnKey(writer, "Field");
     WriteText(writer, error.field);
-    WriteKey(writer, "Message");
+    WriteOwnKey(writer, "Message");
     WriteText(writer, ownMessage ? std::string_view(error.text) : ErrorMessage(error.code));
-    WriteKey(writer, "Value");
+    WriteOwnKey(writer, "Value");
     WriteText(writer, ownMessage ? std::string_view() : std::string_view(error.text));
-    WriteKey(writer, "Index");
+    WriteOwnKey(writer, "Index");
     WriteText(writer, ownMessage ? std::string_view() : std::string_view(error.index));
     std::string_view section = SectionName(error.section);
     if (!section.empty() && section != level) {
-      WriteKey(writer, "Section");
+      WriteOwnKey(writer, "Section");
       WriteText(writer, section);
     }
     writer.EndObject();
@@ -69,24 +75,24 @@ void WriteReply(ReplyWriter& writer, const SpellRecord& spell, const GroupingReq
                 const IModeProcessor* mode, bool grouped) {
   const bool withOutput = mode != nullptr && grouped;
   writer.StartObject();
-  WriteKey(writer, "Success");
+  WriteOwnKey(writer, "Success");
   writer.Bool(spell.success);
   WriteErrors(writer, spell.errors, "spell");
   if (withOutput && spell.reportingRecord != nullptr) {
-    WriteItem(writer, spell, "Id");
-    WriteItems(writer, *spell.reportingRecord, mode->OutputSpellFields());
+    WriteItem(writer, spell, kIdItem);
+    WriteItems(writer, *spell.reportingRecord, mode->OutputSpellItems());
     WriteExtraItems(writer, *spell.reportingRecord, request.extraSpellItems);
   }
-  WriteKey(writer, "Episodes");
+  WriteOwnKey(writer, "Episodes");
   writer.StartArray();
   for (const DataRecord& episode : spell.episodes) {
     writer.StartObject();
-    WriteItem(writer, episode, "Id");
-    WriteKey(writer, "Success");
+    WriteItem(writer, episode, kIdItem);
+    WriteOwnKey(writer, "Success");
     writer.Bool(episode.success);
     WriteErrors(writer, episode.errors, "episode");
     if (withOutput) {
-      WriteItems(writer, episode, mode->OutputEpisodeFields());
+      WriteItems(writer, episode, mode->OutputEpisodeItems());
       WriteExtraItems(writer, episode, request.extraEpisodeItems);
     }
     writer.EndObject();

@@ -24,6 +24,7 @@ void ReadItems(const rapidjson::Value& object, DataRecord& record) {
       record.SetItem(name, TextOf(value));
     } else if (value.IsArray()) {
       Values& values = record.Array(name);
+      values.reserve(values.size() + value.Size());
       for (const rapidjson::Value& element : value.GetArray()) {
         if (element.IsString()) values.emplace_back(TextOf(element));
       }
@@ -78,6 +79,7 @@ bool ReadGroupingRequest(const rapidjson::Value& root, GroupingRequest& request,
       spell.SetItem(name, TextOf(value));
     } else if (value.IsArray()) {
       Values& values = spell.Array(name);
+      values.reserve(values.size() + value.Size());
       for (const rapidjson::Value& element : value.GetArray()) {
         if (element.IsString()) values.emplace_back(TextOf(element));
       }

@@ -59,17 +59,14 @@ class ItemStore {
   }
 
   // The value of `name`, created empty when absent.
+  // Inline, so that a name written in the code resolves to its slot while compiling.
   T& operator[](std::string_view name) {
     const int slot = kNames.Slot(name);
     if (slot >= 0) {
       present_.set(static_cast<std::size_t>(slot));
       return known_[static_cast<std::size_t>(slot)];
     }
-    auto position = others_.lower_bound(name);
-    if (position == others_.end() || position->first != name) {
-      position = others_.emplace_hint(position, std::string(name), T{});
-    }
-    return position->second;
+    return Other(name);
   }
 
   // The value of `name`, or null when absent; creates nothing.
@@ -82,10 +79,15 @@ class ItemStore {
       const auto index = static_cast<std::size_t>(slot);
       return present_.test(index) ? &known_[index] : nullptr;
     }
-    auto found = others_.find(name);
-    return found == others_.end() ? nullptr : &found->second;
+    return FindOther(name);
   }
 
+  // The value in known slot `slot` (kNames.Slot of its name, resolved beforehand), or null when
+  // absent: no search of the names at all.
+  T* FindAt(std::size_t slot) { return present_.test(slot) ? &known_[slot] : nullptr; }
+  const T* FindAt(std::size_t slot) const {
+    return present_.test(slot) ? &known_[slot] : nullptr;
+  }
   std::size_t count(std::string_view name) const { return Find(name) != nullptr ? 1 : 0; }
   const T& at(std::string_view name) const {
     const T* value = Find(name);
@@ -138,6 +140,19 @@ class ItemStore {
   }
 
  private:
+  // The names the grouper does not know, in the tree.
+  [[gnu::noinline]] T& Other(std::string_view name) {
+    auto position = others_.lower_bound(name);
+    if (position == others_.end() || position->first != name) {
+      position = others_.emplace_hint(position, std::string(name), T{});
+    }
+    return position->second;
+  }
+  [[gnu::noinline]] const T* FindOther(std::string_view name) const {
+    auto found = others_.find(name);
+    return found == others_.end() ? nullptr : &found->second;
+  }
+
   std::size_t NextPresent(std::size_t slot) const {
     while (slot < kSlots && !present_.test(slot)) ++slot;
     return slot;

@@ -88,13 +88,22 @@ struct Rule {
   // Resolved when the rule is loaded, so that evaluation needs no name work of its own.
   FieldType dataItemKind = FieldType::kNotListed;  // field type of dataItem
   std::string oldItem;                             // dataItem followed by "Old"
+  // The slots of dataItem and oldItem among the known names of their kind (util/item_names.h);
+  // -1 when not known, and the item is then found by its name.
+  int16_t dataItemSlot = -1;
+  int16_t oldItemSlot = -1;
 };
 
 // Fills the fields a rule's evaluation relies on from its final `dataItem`: `dataItemKind` (its
-// field type) and `oldItem` (its name followed by "Old"). Called once per rule when it is loaded.
+// field type), `oldItem` (its name followed by "Old") and their slots. Called once per rule when
+// it is loaded.
 inline void ResolveRuleItem(Rule& rule) {
-  rule.dataItemKind = FieldTypeOf(rule.dataItem);
+  const ItemRef item = ResolveItem(rule.dataItem);
+  rule.dataItemKind = item.type;
+  rule.dataItemSlot = static_cast<int16_t>(item.slot);
   rule.oldItem = rule.dataItem + "Old";
+  const ItemRef old = ResolveItem(rule.oldItem);
+  rule.oldItemSlot = old.type == FieldType::kMulti ? static_cast<int16_t>(old.slot) : -1;
 }
 
 using RuleSet = std::vector<Rule>;

@@ -159,6 +159,12 @@ class Loader {
   std::string Where(std::string_view what, const std::string& name) const;
   void Fail(const std::string& why);
   const RuleSet* RuleSetOrThrow(const std::string& name, const char* error) const;
+  // The rule set a row names, as RuleSetOrThrow, when the name differs from `last`'s.
+  struct RuleSetByName {
+    std::string name;
+    const RuleSet* rules = nullptr;
+  };
+  const RuleSet* RuleSetOf(RuleSetByName& last, const std::string& name, const char* error) const;
   bool ReadTrimpointRow(bool& headerPhase);
   std::string_view Output(std::string_view text);
 
@@ -252,11 +258,26 @@ const RuleSet* Loader::RuleSetOrThrow(const std::string& name, const char* error
   return rules;
 }
 
+const RuleSet* Loader::RuleSetOf(RuleSetByName& last, const std::string& name,
+                                 const char* error) const {
+  if (last.rules != nullptr && last.name == name) return last.rules;
+  last.rules = RuleSetOrThrow(name, error);
+  last.name = name;
+  return last.rules;
+}
+
 bool Loader::ValidationLists() {
   data_.validationLists.clear();
   if (!Open(kValidationListsFile, kPlainDialect)) return false;
+  // The rows of one list follow one another: a list is looked up again only when the name changes.
+  std::string listName;
+  ValidationList* list = nullptr;
   while (ReadRow() == 2) {
-    ValidationList& codes = data_.validationLists[reader_.field(0)];
+    if (list == nullptr || reader_.field(0) != listName) {
+      listName = reader_.field(0);
+      list = &data_.validationLists[listName];
+    }
+    ValidationList& codes = *list;
     const std::string& code = reader_.field(1);
     if (!codes.contains(code)) codes.emplace(data_.StoreText(code), line_);
   }
@@ -271,10 +292,16 @@ bool Loader::Lists() {
   // values wait by line; then every list is walked once to put its values back and keep its
   // lines in the order it iterates its codes.
   ValuesByLine values;
+  std::string listName;  // as in ValidationLists
+  ListMap* list = nullptr;
   while (ReadRow() == 3) {
     int32_t value = -1;
     if (!ToWholeNumber(reader_.field(2), value)) value = -1;
-    Slot(data_, data_.lists[reader_.field(0)], reader_.field(1))->second = line_;
+    if (list == nullptr || reader_.field(0) != listName) {
+      listName = reader_.field(0);
+      list = &data_.lists[listName];
+    }
+    Slot(data_, *list, reader_.field(1))->second = line_;
     values.Set(line_, value);
   }
   std::size_t codeCount = 0;
@@ -334,16 +361,28 @@ bool Loader::Triggers() {
   data_.lines.triggers.Clear();
   if (!Open(kTriggersFile, kHeaderDialect)) return false;
   TriggerLayout layout;
+  // Rows that follow one another mostly share their stage, code type and rule sets: each is
+  // looked up again only when it changes.
+  RuleSetByName rulesOfRow;
+  RuleSetByName gateOfRow;
+  std::string lastStage;
+  std::string lastCodeType;
+  CodeMap* codeMap = nullptr;
   while (ReadRow() >= 9) {
     const std::string& stage = reader_.field(0);
     const std::string& hrg = reader_.field(4);
     if (hrg.empty()) continue;
-    const RuleSet* rules = RuleSetOrThrow(reader_.field(3), kTriggerRuleMissing);
-    const RuleSet* gate = RuleSetOrThrow(reader_.field(6), kTriggerRuleMissing);
+    const RuleSet* rules = RuleSetOf(rulesOfRow, reader_.field(3), kTriggerRuleMissing);
+    const RuleSet* gate = RuleSetOf(gateOfRow, reader_.field(6), kTriggerRuleMissing);
     const bool asProcedure = (stage.starts_with("Core") || stage.starts_with("URad")) &&
                              reader_.field(1) == "Combination";
-    const std::string& codeType = asProcedure ? std::string("OPCS") : reader_.field(1);
-    CodeMap& codes = data_.triggers[stage][codeType];
+    const std::string_view codeType = asProcedure ? std::string_view("OPCS") : reader_.field(1);
+    if (codeMap == nullptr || stage != lastStage || codeType != lastCodeType) {
+      lastStage = stage;
+      lastCodeType = codeType;
+      codeMap = &data_.triggers[lastStage][lastCodeType];
+    }
+    CodeMap& codes = *codeMap;
     const std::string_view code = Slot(data_, codes, reader_.field(2))->first;
     const TriggerEntry entry{Output(hrg), Output(reader_.field(7)), Output(reader_.field(8)),
                              rules};

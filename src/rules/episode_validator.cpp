@@ -17,7 +17,7 @@ bool InSet(const ValidationList& set, std::string_view code) { return set.find(c
 // Both checks are inlined into Validate, as they were before the traced path called them too.
 [[gnu::always_inline]] inline bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
   const std::string& errorField = check.errorField.empty() ? check.field : check.errorField;
-  std::string* value = record.FindItem(check.field);
+  std::string* value = record.FindItemAt(check.slot);
   if (value != nullptr && !value->empty()) {
     if (InSet(*check.list, *value)) return true;
     record.AddError(ErrorEntry::Value(errorField, *value, ErrorCode::kInvalid));
@@ -33,7 +33,7 @@ bool InSet(const ValidationList& set, std::string_view code) { return set.find(c
 }
 
 [[gnu::always_inline]] inline bool ValidateMulti(const FieldCheck& check, DataRecord& record) {
-  Values* values = record.FindArray(check.field);
+  Values* values = record.FindArrayAt(check.slot);
   if (values == nullptr) {
     if (check.blankAllowed) return true;
     record.Array(check.field);
@@ -129,7 +129,9 @@ bool EpisodeValidator::AddCheck(const ItemCheck& check) {
   added.field = std::string(check.field);
   added.list = &found->second;
   added.blankAllowed = check.blankAllowed;
-  added.kind = FieldTypeOf(check.field);
+  const ItemRef item = ResolveItem(check.field);
+  added.kind = item.type;
+  added.slot = item.slot;
   added.defaultValue = std::string(check.defaultValue);
   added.errorField = std::string(check.errorField);
   added.flagItem = std::string(check.flagItem);

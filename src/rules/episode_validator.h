@@ -34,6 +34,7 @@ struct FieldCheck {
   const ValidationList* list = nullptr;
   bool blankAllowed = false;
   FieldType kind = FieldType::kNotListed;
+  int slot = -1;  // of `field` among the known names of its kind (util/item_names.h)
   std::string defaultValue;
   std::string errorField;
   std::string flagItem;

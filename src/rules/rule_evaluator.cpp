@@ -62,6 +62,26 @@ struct NoWitness {
   void Number(std::string_view, int64_t) {}
 };
 
+// The rule's item (single-valued) or items (multi-valued), by the slot resolved when it was loaded.
+// A name of the other kind (or none the grouper knows) is looked up by name, as it may still be an
+// item of the request.
+const std::string* RuleItem(const DataRecord& record, const Rule& rule) {
+  return rule.dataItemKind == FieldType::kSingle && rule.dataItemSlot >= 0
+             ? record.FindItemAt(rule.dataItemSlot)
+             : record.FindItem(rule.dataItem);
+}
+
+const Values* RuleValues(const DataRecord& record, const Rule& rule) {
+  return rule.dataItemKind == FieldType::kMulti && rule.dataItemSlot >= 0
+             ? record.FindArrayAt(rule.dataItemSlot)
+             : record.FindArray(rule.dataItem);
+}
+
+const Values* RuleOldValues(const DataRecord& record, const Rule& rule) {
+  return rule.oldItemSlot >= 0 ? record.FindArrayAt(rule.oldItemSlot)
+                               : record.FindArray(rule.oldItem);
+}
+
 // Positions count from 1; the window is first <= p <= last.
 template <typename Witness>
 bool InWindow(const Values& values, int32_t first, int32_t last, const ListMap* list, Witness& w) {
@@ -115,7 +135,7 @@ bool ArrayWindowTest(DataRecord& record, const Values& values, const Rule& rule,
 template <typename Witness>
 bool DataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witness& w) {
   if (rule.dataItemKind == FieldType::kSingle) {
-    const std::string* value = record.FindItem(rule.dataItem);
+    const std::string* value = RuleItem(record, rule);
     if (value == nullptr) {
       w.Absent();
       return false;
@@ -126,7 +146,7 @@ bool DataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witn
     return true;
   }
   if (rule.dataItemKind == FieldType::kMulti) {
-    const Values* values = record.FindArray(rule.dataItem);
+    const Values* values = RuleValues(record, rule);
     if (values == nullptr) {
       w.Absent();
       return false;
@@ -140,13 +160,13 @@ bool DataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witn
 template <typename Witness>
 bool AllDataItemInList(DataRecord& record, const Rule& rule, bool excludeDgvp, Witness& w) {
   if (rule.dataItemKind != FieldType::kMulti) return DataItemInList(record, rule, excludeDgvp, w);
-  const Values* values = record.FindArray(rule.dataItem);
+  const Values* values = RuleValues(record, rule);
   if (values == nullptr) {
     w.Absent();
     return false;
   }
   if (ArrayWindowTest(record, *values, rule, excludeDgvp, w)) return true;
-  const Values* oldValues = record.FindArray(rule.oldItem);
+  const Values* oldValues = RuleOldValues(record, rule);
   w.Note("Then", rule.oldItem);
   return oldValues != nullptr && ArrayWindowTest(record, *oldValues, rule, excludeDgvp, w);
 }
@@ -210,7 +230,7 @@ bool NestedChain(const QualifierLists& qualifiers, const Values& values, const R
 template <typename Witness>
 bool NestedDataItemInList(const QualifierLists& qualifiers, DataRecord& record, const Rule& rule,
                           bool excludeDgvp, Witness& w) {
-  const Values* values = record.FindArray(rule.dataItem);
+  const Values* values = RuleValues(record, rule);
   if (values == nullptr) {
     w.Absent();
     return false;
@@ -223,7 +243,7 @@ bool NestedDataItemInList(const QualifierLists& qualifiers, DataRecord& record, 
 // `distinct` each code text counts once.
 template <typename Witness>
 bool SumValues(DataRecord& record, const Rule& rule, bool distinct, Witness& w) {
-  const Values* values = record.FindArray(rule.dataItem);
+  const Values* values = RuleValues(record, rule);
   if (values == nullptr) {
     w.Absent();
     return false;
@@ -255,7 +275,7 @@ const Values* GateValues(DataRecord& record, const Rule& rule, int64_t& position
     w.Note("Item", "not a multi-valued item");
     return nullptr;
   }
-  const Values* values = record.FindArray(rule.dataItem);
+  const Values* values = RuleValues(record, rule);
   if (values == nullptr) {
     w.Absent();
     return nullptr;

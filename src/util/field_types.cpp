@@ -18,4 +18,17 @@ FieldType FieldTypeOf(std::string_view name) {
   return kMultiItemNames.Slot(name) >= 0 ? FieldType::kMulti : FieldType::kNotListed;
 }
 
+ItemRef ResolveItem(std::string_view name) {
+  const int single = kSingleItemNames.Slot(name);
+  if (single >= 0) {
+    if (static_cast<std::size_t>(single) < kListedSingleItems) {
+      return {name, FieldType::kSingle, single};
+    }
+    return {name, FieldType::kNotListed, -1};
+  }
+  const int multi = kMultiItemNames.Slot(name);
+  if (multi >= 0) return {name, FieldType::kMulti, multi};
+  return {name, FieldType::kNotListed, -1};
+}
+
 }  // namespace veltra

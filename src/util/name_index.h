@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace veltra {
 
@@ -52,10 +55,31 @@ class NameIndex {
 
   static constexpr bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (!std::is_constant_evaluated()) return SameBytes(a.data(), b.data(), a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i] != b[i]) return false;
     }
     return true;
+  }
+
+  // Equal bytes, eight at a time (the last word overlapping the one before): the names are short,
+  // and a call into the library would cost more than the comparison.
+  static bool SameBytes(const char* a, const char* b, std::size_t size) {
+    if (size < 8) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+      }
+      return true;
+    }
+    const auto word = [](const char* at) {
+      uint64_t value;
+      std::memcpy(&value, at, sizeof value);
+      return value;
+    };
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      if (word(a + i) != word(b + i)) return false;
+    }
+    return word(a + size - 8) == word(b + size - 8);
   }
 
   const std::string_view* names_;
