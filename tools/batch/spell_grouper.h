@@ -24,12 +24,19 @@ namespace veltra::tool {
 struct ChunkResult {
   std::string output;
   std::string errors;
-  std::string traces;  // one JSON line per spell of --explain
+  std::string traces;               // one JSON line per spell of --explain
   std::vector<std::string> traced;  // their SpellIds
   uint64_t rowsWritten = 0;
   uint64_t rowsRejected = 0;
   BatchSummary summary;
   std::vector<std::pair<uint64_t, std::size_t>> rowEnds;
+  // Of a piece of the input read apart (GroupPiece): the piece, its rows, its notes in the order
+  // they arose, and the spells it began.
+  std::string text;
+  uint64_t firstLine = 0;
+  uint64_t rowsRead = 0;
+  std::vector<BatchNote> notes;
+  SeenSpells spells;
 };
 
 struct GrouperSettings {
@@ -43,7 +50,7 @@ class SpellGrouper {
  public:
   SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
                const GrouperSettings& settings)
-        : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
+      : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
 
   void Group(const SpellRows& spell, ChunkResult& result);
 

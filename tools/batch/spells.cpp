@@ -51,9 +51,17 @@ void SpellAssembler::StartSpell(EpisodeRow& row, std::string spellId) {
   if (!layout_.spellIdColumn || spell_.spellId.empty()) return;
   const uint64_t key = std::hash<std::string_view>()(spell_.spellId);
   auto [at, added] = seen_.try_emplace(key, spellPlace_);
-  if (added) return;
-  comesBack_ = true;
-  earlier_ = at->second;
+  if (added && earlierSpells_ != nullptr) {
+    if (auto before = earlierSpells_->find(key); before != earlierSpells_->end()) {
+      seen_.erase(at);
+      comesBack_ = true;
+      earlier_ = before->second;
+    }
+  } else if (!added) {
+    comesBack_ = true;
+    earlier_ = at->second;
+  }
+  if (!comesBack_) return;
   spell_.rejection = "spell " + Quoted(spell_.spellId) + " came before, on line " +
                      std::to_string(earlier_.firstLine) +
                      ", and the rows of one spell must be adjacent";
