@@ -27,8 +27,8 @@ void DropTrailingEmpty(std::vector<std::string_view>& values) {
   while (!values.empty() && values.back().empty()) values.pop_back();
 }
 
-void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& cells) {
-  std::vector<std::string_view> values;
+void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& cells,
+                std::vector<std::string_view>& values) {
   for (const ItemColumns& item : layout.items) {
     WriteKey(writer, item.name);
     if (!item.multiValued) {
@@ -93,10 +93,12 @@ const rapidjson::Value* ErrorsOf(const rapidjson::Value& record) {
 
 std::size_t ErrorCount(const rapidjson::Value* errors) { return errors ? errors->Size() : 0; }
 
-// Parses the reply to one spell. A text that is not a reply to a spell (the plug-in answers "{}"
-// only to a request it cannot read) becomes a reply with one "PLUGIN" error and no episodes.
-void ReadReply(std::string_view text, rapidjson::Document& reply) {
-  reply.Parse(text.data(), text.size());
+// Parses the reply to one spell in place (`text` ends with a NUL; null: no reply). A text that is
+// not a reply to a spell (the plug-in answers "{}" only to a request it cannot read) becomes a
+// reply with one "PLUGIN" error and no episodes.
+void ReadReply(char* text, rapidjson::Document& reply) {
+  char nothing[1] = {'\0'};
+  reply.ParseInsitu(text != nullptr ? text : nothing);
   const rapidjson::Value* episodes = reply.HasParseError() ? nullptr : Member(reply, "Episodes");
   if (episodes != nullptr && episodes->IsArray()) return;
   auto& allocator = reply.GetAllocator();
@@ -112,8 +114,23 @@ void ReadReply(std::string_view text, rapidjson::Document& reply) {
 
 }  // namespace
 
+SpellGrouper::SpellGrouper(const GroupingSet& set, const MethodSchema& schema,
+                           const BatchLayout& layout, const GrouperSettings& settings)
+    : set_(set),
+      schema_(schema),
+      layout_(layout),
+      settings_(settings),
+      replyMemory_(std::size_t{1} << 16),
+      replyPool_(replyMemory_.data(), replyMemory_.size()) {
+  for (std::size_t i = 0; i < schema_.outputEpisodeFields.size(); ++i) {
+    auto [at, added] = episodeFieldAt_.try_emplace(schema_.outputEpisodeFields[i].name, i);
+    episodeFieldSlot_.push_back(at->second);
+  }
+}
+
 const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
-  rapidjson::StringBuffer text;
+  rapidjson::StringBuffer& text = requestText_;
+  text.Clear();
   RequestWriter writer(text);
   writer.StartObject();
   WriteKey(writer, "Group");
@@ -126,7 +143,7 @@ const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
   writer.StartArray();
   for (const EpisodeRow& row : spell.rows) {
     writer.StartObject();
-    WriteItems(writer, layout_, row.cells);
+    WriteItems(writer, layout_, row.cells, values_);
     writer.EndObject();
   }
   writer.EndArray();
@@ -188,13 +205,19 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     WriteRejected(spell, result);
     return;
   }
-  rapidjson::Document reply;
+  replyPool_.Clear();
+  rapidjson::Document reply(&replyPool_);
   if (settings_.explain != nullptr &&
       std::find(settings_.explain->begin(), settings_.explain->end(), spell.spellId) !=
           settings_.explain->end()) {
-    ReadReply(ExplainSpell(spell, result), reply);
+    explainedReply_ = ExplainSpell(spell, result);
+    ReadReply(explainedReply_.data(), reply);
   } else {
-    ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
+    const std::string_view text = set_.Process(BuildRequest(spell), replyBuffer_);
+    // The reply lies at the start of the buffer, which has room for the NUL that ends it.
+    const bool replied = text.data() == replyBuffer_.data();
+    if (replied) replyBuffer_[text.size()] = '\0';
+    ReadReply(replied ? replyBuffer_.data() : nullptr, reply);
   }
   const rapidjson::Value& episodes = *Member(reply, "Episodes");
   const rapidjson::Value* spellErrors = ErrorsOf(reply);
@@ -205,10 +228,17 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
       result.summary.CountSpellHrg(TextOf(*hrg));
     }
   }
+  spellCells_.clear();
+  if (!schema_.hideSpellOutput && !schema_.outputSpellFields.empty()) {
+    CsvRowWriter cells(spellCells_);
+    for (const SchemaField& field : schema_.outputSpellFields) {
+      WriteValue(cells, Member(reply, field.name), scratch_);
+    }
+  }
   for (std::size_t i = 0; i < spell.rows.size(); ++i) {
     const rapidjson::Value* episode =
         i < episodes.Size() ? &episodes[static_cast<rapidjson::SizeType>(i)] : nullptr;
-    WriteEpisodeRow(spell, spell.rows[i], reply, episode, ErrorCount(spellErrors), result);
+    WriteEpisodeRow(spell, spell.rows[i], episode, ErrorCount(spellErrors), result);
   }
 }
 
@@ -240,9 +270,22 @@ std::string SpellGrouper::ExplainSpell(const SpellRows& spell, ChunkResult& resu
   return explained.reply;
 }
 
+void SpellGrouper::FindEpisodeFields(const rapidjson::Value* episode) {
+  episodeValues_.assign(schema_.outputEpisodeFields.size(), nullptr);
+  if (episode == nullptr || !episode->IsObject()) return;
+  // Each field's first member, as a lookup by name finds it.
+  for (const auto& member : episode->GetObject()) {
+    const auto at = episodeFieldAt_.find(
+        std::string_view(member.name.GetString(), member.name.GetStringLength()));
+    if (at != episodeFieldAt_.end() && episodeValues_[at->second] == nullptr) {
+      episodeValues_[at->second] = &member.value;
+    }
+  }
+}
+
 void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
-                                   const rapidjson::Value& reply, const rapidjson::Value* episode,
-                                   std::size_t spellErrorCount, ChunkResult& result) {
+                                   const rapidjson::Value* episode, std::size_t spellErrorCount,
+                                   ChunkResult& result) {
   const CsvRow& cells = row.cells;
   CsvRowWriter out(result.output);
   const std::string_view id =
@@ -255,14 +298,9 @@ void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row
   } else {
     out.Cell("false");
   }
-  for (const SchemaField& field : schema_.outputEpisodeFields) {
-    WriteValue(out, episode ? Member(*episode, field.name) : nullptr, scratch_);
-  }
-  if (!schema_.hideSpellOutput) {
-    for (const SchemaField& field : schema_.outputSpellFields) {
-      WriteValue(out, Member(reply, field.name), scratch_);
-    }
-  }
+  FindEpisodeFields(episode);
+  for (std::size_t slot : episodeFieldSlot_) WriteValue(out, episodeValues_[slot], scratch_);
+  if (!schema_.hideSpellOutput && !schema_.outputSpellFields.empty()) out.Cells(spellCells_);
   const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
   out.Cell(std::to_string(ErrorCount(episodeErrors) + spellErrorCount));
   out.EndRow();

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include <string>
 #include <vector>
@@ -49,8 +52,7 @@ struct GrouperSettings {
 class SpellGrouper {
  public:
   SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
-               const GrouperSettings& settings)
-      : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
+               const GrouperSettings& settings);
 
   void Group(const SpellRows& spell, ChunkResult& result);
 
@@ -61,7 +63,9 @@ class SpellGrouper {
   void WriteRejected(const SpellRows& spell, ChunkResult& result) const;
   // The reply of a spell of --explain, its trace line added to `result`.
   std::string ExplainSpell(const SpellRows& spell, ChunkResult& result);
-  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row, const rapidjson::Value& reply,
+  // Finds the output fields of `episode` (null: none) into episodeValues_.
+  void FindEpisodeFields(const rapidjson::Value* episode);
+  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
                        const rapidjson::Value* episode, std::size_t spellErrorCount,
                        ChunkResult& result);
   void ListErrors(const rapidjson::Value* errors, const SpellRows& spell, const EpisodeRow& row,
@@ -71,8 +75,18 @@ class SpellGrouper {
   const MethodSchema& schema_;
   const BatchLayout& layout_;
   GrouperSettings settings_;
+  // Where each output field of an episode goes, by name (its first place in the schema).
+  boost::unordered_flat_map<std::string_view, std::size_t> episodeFieldAt_;
+  std::vector<std::size_t> episodeFieldSlot_;  // of each output field, in the schema's order
   std::string request_;
+  rapidjson::StringBuffer requestText_;
+  std::vector<std::string_view> values_;
   std::vector<char> replyBuffer_;
+  std::string explainedReply_;
+  std::vector<char> replyMemory_;  // kept from spell to spell
+  rapidjson::MemoryPoolAllocator<> replyPool_;
+  std::vector<const rapidjson::Value*> episodeValues_;
+  std::string spellCells_;  // the spell's output cells, the same on each of its rows
   std::string scratch_;
 };
 
