@@ -8,7 +8,7 @@
 namespace veltra::tool {
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 
 }  // namespace
 

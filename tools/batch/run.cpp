@@ -290,23 +290,30 @@ struct PieceChecks {
   SpellGrouper& grouper;  // this thread's own
   SeenSpells earlier;
   uint64_t bytes = 0;  // of the pieces handed back
+  std::vector<uint64_t> added;
 };
 
 // A piece's result, taken in input order: read again, knowing the spells before it, when one of
 // its spells came before.
 void CheckPiece(PieceChecks& checks, ChunkResult& result) {
-  const bool again =
-      std::any_of(result.spells.begin(), result.spells.end(),
-                  [&](const auto& spell) { return checks.earlier.contains(spell.first); });
+  std::vector<uint64_t>& added = checks.added;
+  added.clear();
+  bool again = false;
+  for (const auto& [key, place] : result.spells) {
+    again = !checks.earlier.try_emplace(key, place).second;
+    if (again) break;
+    added.push_back(key);
+  }
   if (again) {
+    for (uint64_t key : added) checks.earlier.erase(key);
     ChunkResult second;
     GroupPiece(result.text, result.firstLine, checks.reading, checks.grouper, &checks.earlier,
                second);
     second.text = std::move(result.text);
     second.firstLine = result.firstLine;
     result = std::move(second);
+    checks.earlier.insert(result.spells.begin(), result.spells.end());
   }
-  checks.earlier.insert(result.spells.begin(), result.spells.end());
   checks.bytes += result.text.size();
 }
 
@@ -451,7 +458,7 @@ BatchOutcome RunBatch(const GroupingSet& set, const BatchOptions& options,
   };
   InputFile& first = *inputs.front();
   const PieceReading reading{&layout, &spellSettings, options.limits, first.reader->separator(), 0};
-  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead()};
+  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead(), {}};
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
