@@ -22,17 +22,63 @@ void WriteKey(RequestWriter& writer, std::string_view key) {
   writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
 }
 
+// Appends `text` as a JSON string, escaped as RapidJSON's writer escapes it: quote, backslash and
+// control characters only, the last as \b \t \n \f \r or \u00XX.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('"');
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '"':
+      case '\\':
+        out.push_back(static_cast<char>(c));
+        break;
+      case '\b':
+        out.push_back('b');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\f':
+        out.push_back('f');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      default:
+        out += "u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+  }
+  out.append(text.data() + start, text.size() - start);
+  out.push_back('"');
+}
+
 // Values of a multi-valued item without its trailing empty ones.
 void DropTrailingEmpty(std::vector<std::string_view>& values) {
   while (!values.empty() && values.back().empty()) values.pop_back();
 }
 
-void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& cells,
-                std::vector<std::string_view>& values) {
-  for (const ItemColumns& item : layout.items) {
-    WriteKey(writer, item.name);
+// The items of one row as the members of a JSON object, each key already written as JSON text
+// (`"name":`) in `keys`, in the order of the layout's items.
+void AppendItems(std::string& out, const BatchLayout& layout, const std::vector<std::string>& keys,
+                 const CsvRow& cells, std::vector<std::string_view>& values) {
+  for (std::size_t at = 0; at < layout.items.size(); ++at) {
+    const ItemColumns& item = layout.items[at];
+    if (at > 0) out.push_back(',');
+    out += keys[at];
     if (!item.multiValued) {
-      WriteText(writer, cells[item.columns.front()]);
+      AppendJsonText(out, cells[item.columns.front()]);
       continue;
     }
     values.clear();
@@ -48,9 +94,12 @@ void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& 
       for (std::size_t column : item.columns) values.push_back(cells[column]);
     }
     DropTrailingEmpty(values);
-    writer.StartArray();
-    for (std::string_view value : values) WriteText(writer, value);
-    writer.EndArray();
+    out.push_back('[');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      AppendJsonText(out, values[i]);
+    }
+    out.push_back(']');
   }
 }
 
@@ -122,6 +171,11 @@ SpellGrouper::SpellGrouper(const GroupingSet& set, const MethodSchema& schema,
       settings_(settings),
       replyMemory_(std::size_t{1} << 16),
       replyPool_(replyMemory_.data(), replyMemory_.size()) {
+  for (const ItemColumns& item : layout_.items) {
+    std::string key;
+    AppendJsonText(key, item.name);
+    itemKeys_.push_back(key + ":");
+  }
   for (std::size_t i = 0; i < schema_.outputEpisodeFields.size(); ++i) {
     auto [at, added] = episodeFieldAt_.try_emplace(schema_.outputEpisodeFields[i].name, i);
     episodeFieldSlot_.push_back(at->second);
@@ -129,27 +183,18 @@ SpellGrouper::SpellGrouper(const GroupingSet& set, const MethodSchema& schema,
 }
 
 const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
-  rapidjson::StringBuffer& text = requestText_;
-  text.Clear();
-  RequestWriter writer(text);
-  writer.StartObject();
-  WriteKey(writer, "Group");
-  WriteText(writer, schema_.name);
-  WriteKey(writer, "Spell");
-  writer.StartObject();
-  WriteKey(writer, "Id");
-  WriteText(writer, spell.spellId);
-  WriteKey(writer, "Episodes");
-  writer.StartArray();
-  for (const EpisodeRow& row : spell.rows) {
-    writer.StartObject();
-    WriteItems(writer, layout_, row.cells, values_);
-    writer.EndObject();
+  request_.clear();
+  request_ += "{\"Group\":";
+  AppendJsonText(request_, schema_.name);
+  request_ += ",\"Spell\":{\"Id\":";
+  AppendJsonText(request_, spell.spellId);
+  request_ += ",\"Episodes\":[";
+  for (std::size_t i = 0; i < spell.rows.size(); ++i) {
+    request_ += i == 0 ? "{" : ",{";
+    AppendItems(request_, layout_, itemKeys_, spell.rows[i].cells, values_);
+    request_.push_back('}');
   }
-  writer.EndArray();
-  writer.EndObject();
-  writer.EndObject();
-  request_.assign(text.GetString(), text.GetSize());
+  request_ += "]}}";
   return request_;
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -78,8 +77,8 @@ class SpellGrouper {
   // Where each output field of an episode goes, by name (its first place in the schema).
   boost::unordered_flat_map<std::string_view, std::size_t> episodeFieldAt_;
   std::vector<std::size_t> episodeFieldSlot_;  // of each output field, in the schema's order
+  std::vector<std::string> itemKeys_;          // `"name":` of each item of the layout, as JSON text
   std::string request_;
-  rapidjson::StringBuffer requestText_;
   std::vector<std::string_view> values_;
   std::vector<char> replyBuffer_;
   std::string explainedReply_;
