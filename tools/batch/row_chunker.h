@@ -21,7 +21,7 @@ struct RowChunkSettings {
   std::optional<std::size_t> spellIdColumn;  // none: every row is a spell of its own
   std::size_t maxRowBytes = std::size_t{1} << 20;
   std::size_t targetBytes = std::size_t{256} << 10;
-  std::size_t maxBytes = std::size_t{64} << 20;
+  std::size_t maxBytes = std::size_t{16} << 20;
 };
 
 struct TextPiece {

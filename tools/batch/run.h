@@ -46,7 +46,7 @@ struct BatchOptions {
   // about this many bytes, cut between spells; from where no cut is found within
   // `pieceMaxBytes`, and for other input or a `pieceBytes` of 0, rows are read by one thread.
   std::size_t pieceBytes = std::size_t{256} << 10;
-  std::size_t pieceMaxBytes = std::size_t{64} << 20;
+  std::size_t pieceMaxBytes = std::size_t{16} << 20;
   CsvLimits limits;
   // SpellIds whose traces are written beside the output (TracesPath), one JSON line each.
   std::vector<std::string> explain;
