@@ -13,7 +13,7 @@ constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 }  // namespace
 
 RowChunker::RowChunker(std::FILE* input, std::string unread, uint64_t firstLine,
-                       RowChunkSettings settings)
+                       const RowChunkSettings& settings)
     : input_(input), text_(std::move(unread)), nextLine_(firstLine), settings_(settings) {}
 
 bool RowChunker::ReadMore() {

@@ -35,7 +35,8 @@ class RowChunker {
 
   // Reads `input` (the caller's) after `unread`, text already read from it whose first line is
   // line `firstLine`.
-  RowChunker(std::FILE* input, std::string unread, uint64_t firstLine, RowChunkSettings settings);
+  RowChunker(std::FILE* input, std::string unread, uint64_t firstLine,
+             const RowChunkSettings& settings);
 
   // kPiece: `piece` is the next piece. kEnd: the input is read to its end. kNoCut: `piece` holds
   // the text read and not handed out, and the caller reads on from the input itself.
