@@ -24,12 +24,12 @@ SpellAssembler::SpellAssembler(const BatchLayout& layout, SpellSettings settings
 }
 
 void SpellAssembler::Add(EpisodeRow&& row) {
-  std::string spellId =
-      layout_.spellIdColumn ? row.cells[*layout_.spellIdColumn] : std::to_string(spellNumber_ + 1);
-  // A blank "SpellId" joins nothing: such a row is a spell of its own, not part of its neighbours'.
-  const bool joinsBySpellId = layout_.spellIdColumn && !spellId.empty();
-  if (!inSpell_ || !joinsBySpellId || spellId != spell_.spellId) {
-    StartSpell(row, std::move(spellId));
+  if (!layout_.spellIdColumn) {
+    StartSpell(row, std::to_string(spellNumber_ + 1));
+  } else if (const std::string& spellId = row.cells[*layout_.spellIdColumn];
+             // A blank "SpellId" joins nothing: such a row is a spell of its own.
+             !inSpell_ || spellId.empty() || spellId != spell_.spellId) {
+    StartSpell(row, spellId);
   }
   spellPlace_.lastLine = row.line;
   spell_.rows.push_back(std::move(row));
