@@ -1,18 +1,27 @@
 // `veltra group` file in, file out: the demo admitted care extract (data/demo/activity/
-// apc-extract.csv) copied VELTRA_BENCH_BATCH_COPIES times (default 2000, each copy with its own
-// SpellIds) is grouped by the command as a whole process, writing its output and errors files, on
-// 1 thread and on VELTRA_BENCH_BATCH_THREADS threads (default 4). The floor is the same spells as
-// JSON requests (data/demo/activity/apc.jsonl, the requests the extract stands for) through
-// CS_Process on one thread in this process: the grouping that no batch can avoid. The ratio,
-// batch time over floor time on one thread, is what the batch adds (reading, requests, replies,
-// writing, starting the process and preparing).
+// apc-extract.csv) copied VELTRA_BENCH_BATCH_COPIES times (default 52632, 1,000,008 rows, each copy
+// with its own SpellIds) is grouped by the command as a whole process, writing its output and
+// errors files, on 1, 2, 4 and 8 threads and on as many threads as the machine has cores. The
+// floor is the same spells as JSON requests (data/demo/activity/apc.jsonl, the requests the
+// extract stands for) through CS_Process on one thread in this process: the grouping that no
+// batch can avoid. The ratio, batch time over floor time on one thread, is what the batch adds
+// (reading, requests, replies, writing, starting the process and preparing). Targets: one thread
+// at least 1.5 times the 57,000 rows/s of the batch before it read in pieces; every thread count
+// up to the cores at least 0.85 of the thread count as speed-up over one thread. The peak memory
+// of each count is the largest resident set of the processes run so far (counts run in rising
+// order).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scale_bench_support.h"
@@ -27,7 +36,7 @@ const fs::path kWork = fs::path(VELTRA_BENCH_WORK) / "batch";
 const fs::path kActivity = fs::path(VELTRA_SOURCE_DIR) / "data/demo/activity";
 
 int Copies() {
-  const double copies = veltra::bench::NumberSetting("VELTRA_BENCH_BATCH_COPIES", 2000);
+  const double copies = veltra::bench::NumberSetting("VELTRA_BENCH_BATCH_COPIES", 52632);
   return copies >= 1 ? static_cast<int>(copies) : 1;
 }
 
@@ -67,6 +76,26 @@ int64_t Rows() {
   return rows;
 }
 
+// Peak resident set of the runs of each thread count, in MiB.
+std::map<int, double>& PeakMemory() {
+  static std::map<int, double> peaks;
+  return peaks;
+}
+
+double ChildrenPeakMiB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::vector<int> ThreadCounts() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> counts;
+  for (int count = 1; count < cores; count *= 2) counts.push_back(count);
+  counts.push_back(cores);
+  return counts;
+}
+
 void BM_BatchGroupFile(benchmark::State& state) {
 #ifdef VELTRA_TOOL_PATH
   if (Rows() == 0) {
@@ -81,6 +110,7 @@ void BM_BatchGroupFile(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("veltra group failed");
   }
+  PeakMemory()[static_cast<int>(state.range(0))] = ChildrenPeakMiB();
   state.SetItemsProcessed(state.iterations() * Rows());
 #else
   state.SkipWithError("built without the veltra command");
@@ -117,12 +147,10 @@ void BM_ProcessFloor(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
-  const int threads =
-      static_cast<int>(veltra::bench::NumberSetting("VELTRA_BENCH_BATCH_THREADS", 4));
-  benchmark::RegisterBenchmark("BatchGroupFile", BM_BatchGroupFile)
-      ->Arg(1)
-      ->Arg(threads)
-      ->MinTime(minTime)
+  const std::vector<int> counts = ThreadCounts();
+  auto* batch = benchmark::RegisterBenchmark("BatchGroupFile", BM_BatchGroupFile);
+  for (int count : counts) batch->Arg(count);
+  batch->MinTime(minTime)
       ->Repetitions(veltra::bench::Repetitions())
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
@@ -136,16 +164,25 @@ int main(int argc, char** argv) {
 
   veltra::bench::SummaryRows rows;
   const auto floor = reporter.Find("ProcessFloor");
-  for (int count : {1, threads}) {
-    const auto batch = reporter.Find("BatchGroupFile/" + std::to_string(count));
-    const double ratio =
-        count == 1 && batch.itemsPerSecond > 0 ? floor.itemsPerSecond / batch.itemsPerSecond : 0;
-    rows.Add("| Batch group, file in and out, " + std::to_string(count) + " thread" +
-             (count == 1 ? "" : "s") + " (" + std::to_string(Rows()) + " demo rows) | " +
-             Fixed(batch.itemsPerSecond, 0) + " rows/s | CS_Process alone, 1 thread " +
-             Fixed(floor.itemsPerSecond, 0) + " episodes/s | " +
-             (count == 1 ? Fixed(ratio, 2) + "x floor" : std::string("-")) +
-             " | none yet | measured |");
+  const double single = reporter.Find("BatchGroupFile/1").itemsPerSecond;
+  constexpr double kBefore = 57000;  // rows/s of one thread before the batch read in pieces
+  const double floorRatio = single > 0 ? floor.itemsPerSecond / single : 0;
+  rows.Add("| Batch group, file in and out, 1 thread (" + std::to_string(Rows()) +
+           " demo rows) | " + Fixed(single, 0) + " rows/s, peak " + Fixed(PeakMemory()[1], 0) +
+           " MiB | CS_Process alone, 1 thread " + Fixed(floor.itemsPerSecond, 0) +
+           " episodes/s | " + Fixed(floorRatio, 2) + "x floor | at least " +
+           Fixed(1.5 * kBefore, 0) + " rows/s (1.5 x 57000) | " +
+           veltra::bench::Verdict(single / kBefore, 1.5, false) + " |");
+  for (int count : counts) {
+    if (count == 1) continue;
+    const double rate = reporter.Find("BatchGroupFile/" + std::to_string(count)).itemsPerSecond;
+    const double speedup = single > 0 ? rate / single : 0;
+    rows.Add("| Batch group, file in and out, " + std::to_string(count) + " threads | " +
+             Fixed(rate, 0) + " rows/s, peak " + Fixed(PeakMemory()[count], 0) +
+             " MiB | 1 thread " + Fixed(single, 0) + " rows/s | " + Fixed(speedup, 2) +
+             "x speed-up, " + Fixed(speedup / count, 2) +
+             " per thread | at least 0.85 per thread | " +
+             veltra::bench::Verdict(speedup / count, 0.85, false) + " |");
   }
   return 0;
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +116,25 @@ TEST(GroupLayoutTest, RequestCarriesItemsInBothMultiValuedFormsAsEscapedText) {
             R"({"Id":"e1","Age":"45","Diagnosis":["A01","","B02"],"Procedure":["P1","","P3"]},)"
             R"({"Id":"e2","Age":"","Diagnosis":[],"Procedure":["","P2"]},)"
             R"({"Id":"e\\3\n","Age":"7","Diagnosis":[],"Procedure":[]}]}})");
+}
+
+TEST(GroupLayoutTest, RequestEscapesControlCharactersAsRapidJsonDoes) {
+  const MethodSchema schema = AdmittedSchema();
+  std::vector<std::string> notes;
+  const BatchLayout layout = BuildLayout({"SpellId", "Id"}, schema, notes);
+  const std::string id = std::string("a\x01\b\t\f\r\x1f\x7f/\xC3\xA9") + '\0';
+  SpellRows spell;
+  spell.spellId = "S";
+  spell.rows.push_back({2, 0, 0, {"S", id}});
+  Plugin unused;
+  const GroupingSet set(unused);
+  SpellGrouper grouper(set, schema, layout, GrouperSettings{});
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  writer.String(id.data(), static_cast<rapidjson::SizeType>(id.size()));
+  EXPECT_EQ(grouper.BuildRequest(spell), R"({"Group":"APC","Spell":{"Id":"S","Episodes":[{"Id":)" +
+                                             std::string(text.GetString(), text.GetSize()) +
+                                             "}]}}");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "batch/csv_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,7 +26,17 @@ std::string Size(std::size_t bytes) {
 
 bool CsvReader::Refill() {
   position_ = 0;
-  filled_ = ended_ ? 0 : std::fread(block_.data(), 1, block_.size(), input_);
+  if (prefixRead_ < prefix_.size()) {
+    filled_ = std::min(block_.size(), prefix_.size() - prefixRead_);
+    std::memcpy(block_.data(), prefix_.data() + prefixRead_, filled_);
+    prefixRead_ += filled_;
+    if (prefixRead_ == prefix_.size()) {
+      std::string().swap(prefix_);
+      prefixRead_ = 0;
+    }
+    return true;
+  }
+  filled_ = ended_ || input_ == nullptr ? 0 : std::fread(block_.data(), 1, block_.size(), input_);
   if (filled_ == 0) ended_ = true;
   return filled_ > 0;
 }
@@ -155,17 +166,17 @@ bool CsvReader::ParseLine(std::string_view line, RowState& state, CsvRow& cells)
   return true;
 }
 
-bool CsvReader::StartsRow(std::string_view line) const {
-  if (expectedCells_ == 0) return false;
+bool ReadsAsWholeRow(std::string_view line, char separator, std::size_t expected) {
+  if (expected == 0) return false;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   // Strict RFC 4180: a quote only opens a cell, is doubled inside it, or closes it before a
   // separator. The rest of a broken-off quoted cell ('lines",B,2') fails this test.
   std::size_t cells = 1;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == separator_) {
+    if (line[i] == separator) {
       ++cells;
     } else if (line[i] == '"') {
-      const bool cellStart = i == 0 || line[i - 1] == separator_;
+      const bool cellStart = i == 0 || line[i - 1] == separator;
       if (!cellStart) return false;
       for (++i;; ++i) {
         if (i >= line.size()) return false;
@@ -176,10 +187,57 @@ bool CsvReader::StartsRow(std::string_view line) const {
         }
         break;
       }
-      if (i + 1 < line.size() && line[i + 1] != separator_) return false;
+      if (i + 1 < line.size() && line[i + 1] != separator) return false;
     }
   }
-  return cells == expectedCells_;
+  return cells == expected;
+}
+
+std::string WholeRowCell(std::string_view line, char separator, std::size_t column) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t i = 0;
+  for (std::size_t skipped = 0; skipped < column && i < line.size(); ++i) {
+    if (line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') continue;
+        if (i + 1 < line.size() && line[i + 1] == '"') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+    } else if (line[i] == separator) {
+      ++skipped;
+    }
+  }
+  std::string cell;
+  if (i < line.size() && line[i] == '"') {
+    for (++i; i < line.size(); ++i) {
+      if (line[i] == '"') {
+        if (i + 1 >= line.size() || line[i + 1] != '"') break;
+        ++i;
+      }
+      cell.push_back(line[i]);
+    }
+    return cell;
+  }
+  const std::size_t end = std::min(line.find(separator, i), line.size());
+  cell.assign(line.substr(i, end - i));
+  return cell;
+}
+
+bool CsvReader::StartsRow(std::string_view line) const {
+  return ReadsAsWholeRow(line, separator_, expectedCells_);
+}
+
+bool CsvReader::TakeUnread(std::string& text) {
+  if (hasPending_) return false;
+  text.append(block_.data() + position_, filled_ - position_);
+  position_ = filled_;
+  text.append(prefix_, prefixRead_);
+  std::string().swap(prefix_);
+  prefixRead_ = 0;
+  return true;
 }
 
 CsvReader::Status CsvReader::Next(CsvRow& cells) {

@@ -25,6 +25,14 @@ namespace veltra::tool {
 
 using CsvRow = std::vector<std::string>;
 
+// Whether `line` (one physical line, without its line feed) reads on its own as a whole,
+// well-formed row of `cells` cells: quotes only open a cell, are doubled inside it, or close it
+// before a separator. Such a line always starts a row of its own and ends it, whatever came before.
+bool ReadsAsWholeRow(std::string_view line, char separator, std::size_t cells);
+
+// Cell `column` (counted from 0) of a line for which ReadsAsWholeRow holds, its quotes removed.
+std::string WholeRowCell(std::string_view line, char separator, std::size_t column);
+
 struct CsvLimits {
   std::size_t maxRowBytes = std::size_t{1} << 20;  // text of one row, quoted line ends included
   uint32_t maxCellLines = 100;                     // lines one quoted cell may span
@@ -49,6 +57,15 @@ class CsvReader {
 
   // Counts `count` more lines as read, for text cut from a longer file after its header.
   void SkipLineNumbers(uint64_t count) { nextLine_ += count; }
+  // The input begins inside a file: a byte order mark at its start is text, not skipped.
+  void ReadsFromInsideFile() { started_ = true; }
+  // Text read before the input's own bytes, as though it were their start.
+  void Prepend(std::string text) { prefix_ = std::move(text); }
+  // Hands the bytes read from the input but not yet parsed to the caller, who reads on from the
+  // input itself; false (nothing handed) when a line is held back for the next row.
+  bool TakeUnread(std::string& text);
+  // The number of the next physical line to be read (counted from 1).
+  uint64_t nextLine() const { return nextLine_; }
 
   // Reads the next row into `cells`. kMalformed: the row is not valid (problem() says why); its
   // cells are what could be read, and reading goes on with the next row. kEnd: no more rows.
@@ -90,6 +107,8 @@ class CsvReader {
   char separator_ = ',';
   std::size_t expectedCells_ = 0;
   std::vector<char> block_ = std::vector<char>(1 << 16);
+  std::string prefix_;  // read before the input (Prepend)
+  std::size_t prefixRead_ = 0;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;

@@ -5,7 +5,9 @@ namespace veltra::tool {
 void CsvRowWriter::Cell(std::string_view text) {
   if (!first_) out_.push_back(',');
   first_ = false;
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool plain = true;
+  for (char c : text) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out_.append(text);
     return;
   }
@@ -15,6 +17,12 @@ void CsvRowWriter::Cell(std::string_view text) {
     out_.push_back(c);
   }
   out_.push_back('"');
+}
+
+void CsvRowWriter::Cells(std::string_view written) {
+  if (!first_) out_.push_back(',');
+  first_ = false;
+  out_.append(written);
 }
 
 void CsvRowWriter::EndRow() {

@@ -12,6 +12,8 @@ class CsvRowWriter {
   explicit CsvRowWriter(std::string& out) : out_(out) {}
 
   void Cell(std::string_view text);
+  // Cells written before by another writer (one or more, without the line feed).
+  void Cells(std::string_view written);
   void EndRow();
 
  private:

@@ -52,14 +52,14 @@ void BatchPipeline::EmitReady(std::unique_lock<std::mutex>& lock) {
 
 void BatchPipeline::Submit(BatchChunk&& chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
+  // The chunk is handed out first, so that the workers have it while results are handed back.
+  queue_.emplace_back(submitted_++, std::move(chunk));
+  workReady_.notify_one();
   for (;;) {
     EmitReady(lock);
-    if (submitted_ - emitted_ < limit_) break;
+    if (submitted_ - emitted_ < limit_) return;
     resultReady_.wait(lock, [this] { return done_.count(emitted_) > 0; });
   }
-  queue_.emplace_back(submitted_++, std::move(chunk));
-  lock.unlock();
-  workReady_.notify_one();
 }
 
 void BatchPipeline::Finish() {

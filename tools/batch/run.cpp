@@ -12,7 +12,9 @@
 #include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
+#include "batch/piece_grouper.h"
 #include "batch/pipeline.h"
+#include "batch/row_chunker.h"
 #include "batch/schema.h"
 #include "batch/spell_grouper.h"
 #include "batch/spells.h"
@@ -27,9 +29,9 @@ struct InputFile {
   std::FILE* file = nullptr;
   bool standard = false;
   bool borrowed = false;  // a stream of the caller's: never closed here
-  uint64_t size = 0;  // 0 when unknown (a pipe)
+  uint64_t size = 0;      // 0 when unknown (a pipe)
   uint64_t linesBefore = 0;
-  FileStamp stamp;    // as opened, to see whether it changes while it is read
+  FileStamp stamp;  // as opened, to see whether it changes while it is read
   std::unique_ptr<CsvReader> reader;
   CsvRow header;
 
@@ -89,7 +91,8 @@ bool OutputsChecked(const BatchOptions& options, BatchOutcome& outcome) {
   if (options.errorsStream == nullptr && !options.errors.empty()) {
     outputs.push_back({options.errors, "the errors file (--errors)"});
   }
-  if (!options.explain.empty()) outputs.push_back({TracesPath(options), "the traces file (--explain)"});
+  if (!options.explain.empty())
+    outputs.push_back({TracesPath(options), "the traces file (--explain)"});
   outcome.exitCode = 2;
   for (const NamedFile& output : outputs) {
     struct stat status {};
@@ -157,8 +160,7 @@ bool ReadHeaders(const BatchOptions& options, Inputs& inputs, BatchListener& lis
     }
     outcome.separators.push_back(reader.separator());
     if (reader.Next(input->header) == CsvReader::Status::kEnd) {
-      outcome.failure =
-          ShownName(*input) + " is empty: a header row is needed";
+      outcome.failure = ShownName(*input) + " is empty: a header row is needed";
       return false;
     }
     if (!reader.problem().empty()) {
@@ -242,28 +244,18 @@ class BatchWriter {
 };
 
 // Feeds every row of every input to `sink` (a SpellAssembler or UnsortedSpells); false when
-// the sink could hold no more.
+// the sink could hold no more. `bytesBefore`: bytes of the first input already read.
 template <typename Sink>
 bool FeedRows(Inputs& inputs, const BatchLayout& layout, Sink& sink, BatchListener& listener,
-              BatchOutcome& outcome, uint64_t totalBytes) {
-  uint64_t bytesBefore = 0;
+              BatchOutcome& outcome, uint64_t totalBytes, uint64_t bytesBefore = 0) {
   for (uint32_t index = 0; index < inputs.size(); ++index) {
     InputFile& input = *inputs[index];
     CsvReader& reader = *input.reader;
     const std::string file = ShownName(input);
-    for (EpisodeRow row;;) {
-      const CsvReader::Status status = reader.Next(row.cells);
-      if (status == CsvReader::Status::kEnd) break;
-      row.line = reader.line();
+    std::string problem;
+    for (EpisodeRow row; NextRow(reader, layout, row, problem); row = EpisodeRow()) {
       row.file = index;
       row.ordinal = outcome.rowsRead++;
-      std::string problem;
-      if (status == CsvReader::Status::kMalformed) {
-        problem = reader.problem();
-      } else if (row.cells.size() != layout.cellCount) {
-        problem = "the row has " + std::to_string(row.cells.size()) +
-                  " cells where the header has " + std::to_string(layout.cellCount);
-      }
       if (!problem.empty()) {
         const uint64_t line = row.line;
         sink.Reject(std::move(row), problem);
@@ -274,7 +266,6 @@ bool FeedRows(Inputs& inputs, const BatchLayout& layout, Sink& sink, BatchListen
       if ((outcome.rowsRead & 1023) == 0) {
         listener.Progress(outcome.rowsRead, bytesBefore + reader.bytesRead(), totalBytes);
       }
-      row = EpisodeRow();
     }
     bytesBefore += reader.bytesRead();
   }
@@ -294,6 +285,65 @@ struct SortedSink {
     assembler.Reject(std::move(row), std::move(reason));
   }
 };
+
+// What the thread that hands out pieces of the input keeps: the spells of the pieces handed back.
+struct PieceChecks {
+  const PieceReading& reading;
+  SpellGrouper& grouper;  // this thread's own
+  SeenSpells earlier;
+  uint64_t bytes = 0;  // of the pieces handed back
+  std::vector<uint64_t> added;
+};
+
+// A piece's result, taken in input order: read again, knowing the spells before it, when one of
+// its spells came before.
+void CheckPiece(PieceChecks& checks, ChunkResult& result) {
+  std::vector<uint64_t>& added = checks.added;
+  added.clear();
+  bool again = false;
+  for (const auto& [key, place] : result.spells) {
+    again = !checks.earlier.try_emplace(key, place).second;
+    if (again) break;
+    added.push_back(key);
+  }
+  if (again) {
+    for (uint64_t key : added) checks.earlier.erase(key);
+    ChunkResult second;
+    GroupPiece(result.text, result.firstLine, checks.reading, checks.grouper, &checks.earlier,
+               second);
+    second.text = std::move(result.text);
+    second.firstLine = result.firstLine;
+    result = std::move(second);
+    checks.earlier.insert(result.spells.begin(), result.spells.end());
+  }
+  checks.bytes += result.text.size();
+}
+
+// Hands the rows of `input` to the workers in pieces. True when a piece could not be cut:
+// `input.reader` then reads on from there, row by row.
+bool FeedPieces(InputFile& input, std::string unread, const RowChunkSettings& settings,
+                const CsvLimits& limits, BatchPipeline& pipeline, const BatchWriter& writer) {
+  RowChunker chunker(input.file, std::move(unread), input.reader->nextLine(), settings);
+  for (TextPiece piece; !writer.failed();) {
+    const RowChunker::Status status = chunker.Next(piece);
+    if (status == RowChunker::Status::kEnd) return false;
+    if (status == RowChunker::Status::kNoCut) {
+      auto reader = std::make_unique<CsvReader>(input.file, limits);
+      reader->ReadsFromInsideFile();
+      reader->SetSeparator(settings.separator);
+      reader->ExpectCells(settings.cells);
+      reader->SkipLineNumbers(piece.firstLine - 1);
+      reader->Prepend(std::move(piece.text));
+      input.reader = std::move(reader);
+      return true;
+    }
+    BatchChunk chunk;
+    chunk.text = std::move(piece.text);
+    chunk.firstLine = piece.firstLine;
+    pipeline.Submit(std::move(chunk));
+  }
+  return false;
+}
 
 bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, const Inputs& inputs,
                    BatchLayout& layout, BatchListener& listener, BatchOutcome& outcome) {
@@ -417,15 +467,22 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   }
 
   const int threads = ThreadCount(options.threads);
-  if (options.observer != nullptr &&
-      !options.observer->Start(layout, schema, threads, listener, outcome.failure)) {
-    return outcome;
-  }
   const GrouperSettings grouperSettings{errors.is_open(), options.unsorted,
                                         several ? &fileNames : nullptr,
                                         options.explain.empty() ? nullptr : &options.explain};
+  // Sorted rows of one input with SpellIds are read by the workers in pieces; other input by
+  // this thread, row by row.
+  const bool inPieces =
+      !options.unsorted && inputs.size() == 1 && layout.spellIdColumn && options.pieceBytes > 0;
+  // One grouper per worker, and with pieces one more for this thread, which groups a piece again
+  // when one of its spells came back.
+  const int grouperCount = threads + (inPieces ? 1 : 0);
+  if (options.observer != nullptr &&
+      !options.observer->Start(layout, schema, grouperCount, listener, outcome.failure)) {
+    return outcome;
+  }
   std::vector<std::unique_ptr<SpellGrouper>> groupers;
-  for (int i = 0; i < threads; ++i) {
+  for (int i = 0; i < grouperCount; ++i) {
     GrouperSettings settings = grouperSettings;
     settings.observer = options.observer;
     settings.worker = i;
@@ -436,12 +493,33 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   std::vector<std::string> traced;
   uint64_t totalBytes = 0;
   for (const auto& input : inputs) totalBytes += input->size;
+  const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
+                                    kChunkRows, options.spellsBefore};
+  auto note = [&](const BatchNote& spellNote) {
+    listener.Warning(
+        {fileNames[spellNote.file], spellNote.line, spellNote.lastLine, spellNote.text});
+  };
+  InputFile& first = *inputs.front();
+  const PieceReading reading{&layout, &spellSettings, options.limits, first.reader->separator(), 0};
+  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead(), {}};
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
-        for (const SpellRows& spell : chunk.spells) groupers[worker]->Group(spell, result);
+        if (chunk.text.empty()) {
+          for (const SpellRows& spell : chunk.spells) groupers[worker]->Group(spell, result);
+          return;
+        }
+        GroupPiece(chunk.text, chunk.firstLine, reading, *groupers[worker], nullptr, result);
+        result.text = std::move(chunk.text);
+        result.firstLine = chunk.firstLine;
       },
       [&](ChunkResult& result) {
+        if (!result.text.empty()) {
+          CheckPiece(checks, result);
+          for (const BatchNote& pieceNote : result.notes) note(pieceNote);
+          outcome.rowsRead += result.rowsRead;
+          listener.Progress(outcome.rowsRead, checks.bytes, totalBytes);
+        }
         writer.Take(result);
         if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
@@ -449,13 +527,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
         outcome.rowsRejected += result.rowsRejected;
         traced.insert(traced.end(), result.traced.begin(), result.traced.end());
       });
-  const SpellSettings spellSettings{schema.name, schema.maxEpisodes, options.maxSpellRows,
-                                    kChunkRows, options.spellsBefore};
   auto submit = [&](BatchChunk&& chunk) { pipeline.Submit(std::move(chunk)); };
-  auto note = [&](const BatchNote& spellNote) {
-    listener.Warning({fileNames[spellNote.file], spellNote.line, spellNote.lastLine,
-                      spellNote.text});
-  };
   bool fed = true;
   if (options.unsorted) {
     UnsortedSpells spells(layout, spellSettings, options.unsortedMemory, submit, note);
@@ -467,7 +539,17 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   } else {
     SpellAssembler assembler(layout, spellSettings, submit, note);
     SortedSink sink{assembler, writer};
-    FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
+    std::string unread;
+    if (!inPieces || !first.reader->TakeUnread(unread)) {
+      FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
+    } else if (FeedPieces(first, std::move(unread),
+                          {reading.separator, layout.cellCount, layout.spellIdColumn,
+                           options.limits.maxRowBytes, options.pieceBytes, options.pieceMaxBytes},
+                          options.limits, pipeline, writer)) {
+      pipeline.Finish();
+      assembler.SetEarlierSpells(&checks.earlier);
+      FeedRows(inputs, layout, sink, listener, outcome, totalBytes, checks.bytes);
+    }
     assembler.Finish();
   }
   pipeline.Finish();

@@ -43,6 +43,11 @@ struct BatchOptions {
   bool unsorted = false;             // rows of one spell need not be adjacent
   uint64_t unsortedMemory = uint64_t{2} << 30;  // bytes of rows --unsorted may hold
   std::size_t maxSpellRows = 10000;             // a longer spell is rejected whole
+  // One input with a SpellId column, not --unsorted, is read by the grouping threads in pieces of
+  // about this many bytes, cut between spells; from where no cut is found within
+  // `pieceMaxBytes`, and for other input or a `pieceBytes` of 0, rows are read by one thread.
+  std::size_t pieceBytes = std::size_t{256} << 10;
+  std::size_t pieceMaxBytes = std::size_t{16} << 20;
   CsvLimits limits;
   // SpellIds whose traces are written beside the output (TracesPath), one JSON line each.
   std::vector<std::string> explain;

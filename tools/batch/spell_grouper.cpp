@@ -22,17 +22,63 @@ void WriteKey(RequestWriter& writer, std::string_view key) {
   writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
 }
 
+// Appends `text` as a JSON string, escaped as RapidJSON's writer escapes it: quote, backslash and
+// control characters only, the last as \b \t \n \f \r or \u00XX.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('"');
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '"':
+      case '\\':
+        out.push_back(static_cast<char>(c));
+        break;
+      case '\b':
+        out.push_back('b');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\f':
+        out.push_back('f');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      default:
+        out += "u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+  }
+  out.append(text.data() + start, text.size() - start);
+  out.push_back('"');
+}
+
 // Values of a multi-valued item without its trailing empty ones.
 void DropTrailingEmpty(std::vector<std::string_view>& values) {
   while (!values.empty() && values.back().empty()) values.pop_back();
 }
 
-void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& cells) {
-  std::vector<std::string_view> values;
-  for (const ItemColumns& item : layout.items) {
-    WriteKey(writer, item.name);
+// The items of one row as the members of a JSON object, each key already written as JSON text
+// (`"name":`) in `keys`, in the order of the layout's items.
+void AppendItems(std::string& out, const BatchLayout& layout, const std::vector<std::string>& keys,
+                 const CsvRow& cells, std::vector<std::string_view>& values) {
+  for (std::size_t at = 0; at < layout.items.size(); ++at) {
+    const ItemColumns& item = layout.items[at];
+    if (at > 0) out.push_back(',');
+    out += keys[at];
     if (!item.multiValued) {
-      WriteText(writer, cells[item.columns.front()]);
+      AppendJsonText(out, cells[item.columns.front()]);
       continue;
     }
     values.clear();
@@ -48,9 +94,12 @@ void WriteItems(RequestWriter& writer, const BatchLayout& layout, const CsvRow& 
       for (std::size_t column : item.columns) values.push_back(cells[column]);
     }
     DropTrailingEmpty(values);
-    writer.StartArray();
-    for (std::string_view value : values) WriteText(writer, value);
-    writer.EndArray();
+    out.push_back('[');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      AppendJsonText(out, values[i]);
+    }
+    out.push_back(']');
   }
 }
 
@@ -93,10 +142,12 @@ const rapidjson::Value* ErrorsOf(const rapidjson::Value& record) {
 
 std::size_t ErrorCount(const rapidjson::Value* errors) { return errors ? errors->Size() : 0; }
 
-// Parses the reply to one spell. A text that is not a reply to a spell (the plug-in answers "{}"
-// only to a request it cannot read) becomes a reply with one "PLUGIN" error and no episodes.
-void ReadReply(std::string_view text, rapidjson::Document& reply) {
-  reply.Parse(text.data(), text.size());
+// Parses the reply to one spell in place (`text` ends with a NUL; null: no reply). A text that is
+// not a reply to a spell (the plug-in answers "{}" only to a request it cannot read) becomes a
+// reply with one "PLUGIN" error and no episodes.
+void ReadReply(char* text, rapidjson::Document& reply) {
+  char nothing[1] = {'\0'};
+  reply.ParseInsitu(text != nullptr ? text : nothing);
   const rapidjson::Value* episodes = reply.HasParseError() ? nullptr : Member(reply, "Episodes");
   if (episodes != nullptr && episodes->IsArray()) return;
   auto& allocator = reply.GetAllocator();
@@ -112,27 +163,38 @@ void ReadReply(std::string_view text, rapidjson::Document& reply) {
 
 }  // namespace
 
-const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
-  rapidjson::StringBuffer text;
-  RequestWriter writer(text);
-  writer.StartObject();
-  WriteKey(writer, "Group");
-  WriteText(writer, schema_.name);
-  WriteKey(writer, "Spell");
-  writer.StartObject();
-  WriteKey(writer, "Id");
-  WriteText(writer, spell.spellId);
-  WriteKey(writer, "Episodes");
-  writer.StartArray();
-  for (const EpisodeRow& row : spell.rows) {
-    writer.StartObject();
-    WriteItems(writer, layout_, row.cells);
-    writer.EndObject();
+SpellGrouper::SpellGrouper(const GroupingSet& set, const MethodSchema& schema,
+                           const BatchLayout& layout, const GrouperSettings& settings)
+    : set_(set),
+      schema_(schema),
+      layout_(layout),
+      settings_(settings),
+      replyMemory_(std::size_t{1} << 16),
+      replyPool_(replyMemory_.data(), replyMemory_.size()) {
+  for (const ItemColumns& item : layout_.items) {
+    std::string key;
+    AppendJsonText(key, item.name);
+    itemKeys_.push_back(key + ":");
   }
-  writer.EndArray();
-  writer.EndObject();
-  writer.EndObject();
-  request_.assign(text.GetString(), text.GetSize());
+  for (std::size_t i = 0; i < schema_.outputEpisodeFields.size(); ++i) {
+    auto [at, added] = episodeFieldAt_.try_emplace(schema_.outputEpisodeFields[i].name, i);
+    episodeFieldSlot_.push_back(at->second);
+  }
+}
+
+const std::string& SpellGrouper::BuildRequest(const SpellRows& spell) {
+  request_.clear();
+  request_ += "{\"Group\":";
+  AppendJsonText(request_, schema_.name);
+  request_ += ",\"Spell\":{\"Id\":";
+  AppendJsonText(request_, spell.spellId);
+  request_ += ",\"Episodes\":[";
+  for (std::size_t i = 0; i < spell.rows.size(); ++i) {
+    request_ += i == 0 ? "{" : ",{";
+    AppendItems(request_, layout_, itemKeys_, spell.rows[i].cells, values_);
+    request_.push_back('}');
+  }
+  request_ += "]}}";
   return request_;
 }
 
@@ -188,13 +250,19 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
     WriteRejected(spell, result);
     return;
   }
-  rapidjson::Document reply;
+  replyPool_.Clear();
+  rapidjson::Document reply(&replyPool_);
   if (settings_.explain != nullptr &&
       std::find(settings_.explain->begin(), settings_.explain->end(), spell.spellId) !=
           settings_.explain->end()) {
-    ReadReply(ExplainSpell(spell, result), reply);
+    explainedReply_ = ExplainSpell(spell, result);
+    ReadReply(explainedReply_.data(), reply);
   } else {
-    ReadReply(set_.Process(BuildRequest(spell), replyBuffer_), reply);
+    const std::string_view text = set_.Process(BuildRequest(spell), replyBuffer_);
+    // The reply lies at the start of the buffer, which has room for the NUL that ends it.
+    const bool replied = text.data() == replyBuffer_.data();
+    if (replied) replyBuffer_[text.size()] = '\0';
+    ReadReply(replied ? replyBuffer_.data() : nullptr, reply);
   }
   if (settings_.observer != nullptr) {
     settings_.observer->Spell(settings_.worker, spell, request_, reply, result);
@@ -208,10 +276,17 @@ void SpellGrouper::Group(const SpellRows& spell, ChunkResult& result) {
       result.summary.CountSpellHrg(TextOf(*hrg));
     }
   }
+  spellCells_.clear();
+  if (!schema_.hideSpellOutput && !schema_.outputSpellFields.empty()) {
+    CsvRowWriter cells(spellCells_);
+    for (const SchemaField& field : schema_.outputSpellFields) {
+      WriteValue(cells, Member(reply, field.name), scratch_);
+    }
+  }
   for (std::size_t i = 0; i < spell.rows.size(); ++i) {
     const rapidjson::Value* episode =
         i < episodes.Size() ? &episodes[static_cast<rapidjson::SizeType>(i)] : nullptr;
-    WriteEpisodeRow(spell, spell.rows[i], reply, episode, ErrorCount(spellErrors), result);
+    WriteEpisodeRow(spell, spell.rows[i], episode, ErrorCount(spellErrors), result);
   }
 }
 
@@ -243,9 +318,22 @@ std::string SpellGrouper::ExplainSpell(const SpellRows& spell, ChunkResult& resu
   return explained.reply;
 }
 
+void SpellGrouper::FindEpisodeFields(const rapidjson::Value* episode) {
+  episodeValues_.assign(schema_.outputEpisodeFields.size(), nullptr);
+  if (episode == nullptr || !episode->IsObject()) return;
+  // Each field's first member, as a lookup by name finds it.
+  for (const auto& member : episode->GetObject()) {
+    const auto at = episodeFieldAt_.find(
+        std::string_view(member.name.GetString(), member.name.GetStringLength()));
+    if (at != episodeFieldAt_.end() && episodeValues_[at->second] == nullptr) {
+      episodeValues_[at->second] = &member.value;
+    }
+  }
+}
+
 void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
-                                   const rapidjson::Value& reply, const rapidjson::Value* episode,
-                                   std::size_t spellErrorCount, ChunkResult& result) {
+                                   const rapidjson::Value* episode, std::size_t spellErrorCount,
+                                   ChunkResult& result) {
   const CsvRow& cells = row.cells;
   CsvRowWriter out(result.output);
   const std::string_view id =
@@ -258,14 +346,9 @@ void SpellGrouper::WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row
   } else {
     out.Cell("false");
   }
-  for (const SchemaField& field : schema_.outputEpisodeFields) {
-    WriteValue(out, episode ? Member(*episode, field.name) : nullptr, scratch_);
-  }
-  if (!schema_.hideSpellOutput) {
-    for (const SchemaField& field : schema_.outputSpellFields) {
-      WriteValue(out, Member(reply, field.name), scratch_);
-    }
-  }
+  FindEpisodeFields(episode);
+  for (std::size_t slot : episodeFieldSlot_) WriteValue(out, episodeValues_[slot], scratch_);
+  if (!schema_.hideSpellOutput && !schema_.outputSpellFields.empty()) out.Cells(spellCells_);
   const rapidjson::Value* episodeErrors = episode ? ErrorsOf(*episode) : nullptr;
   out.Cell(std::to_string(ErrorCount(episodeErrors) + spellErrorCount));
   out.EndRow();

@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +27,19 @@ namespace veltra::tool {
 struct ChunkResult {
   std::string output;
   std::string errors;
-  std::string traces;  // one JSON line per spell of --explain
+  std::string traces;               // one JSON line per spell of --explain
   std::vector<std::string> traced;  // their SpellIds
   uint64_t rowsWritten = 0;
   uint64_t rowsRejected = 0;
   BatchSummary summary;
   std::vector<std::pair<uint64_t, std::size_t>> rowEnds;
+  // Of a piece of the input read apart (GroupPiece): the piece, its rows, its notes in the order
+  // they arose, and the spells it began.
+  std::string text;
+  uint64_t firstLine = 0;
+  uint64_t rowsRead = 0;
+  std::vector<BatchNote> notes;
+  SeenSpells spells;
   std::unique_ptr<ObservedChunk> observed;  // what the run's SpellObserver kept, when it has one
 };
 
@@ -47,8 +55,7 @@ struct GrouperSettings {
 class SpellGrouper {
  public:
   SpellGrouper(const GroupingSet& set, const MethodSchema& schema, const BatchLayout& layout,
-               const GrouperSettings& settings)
-        : set_(set), schema_(schema), layout_(layout), settings_(settings) {}
+               const GrouperSettings& settings);
 
   void Group(const SpellRows& spell, ChunkResult& result);
 
@@ -59,7 +66,9 @@ class SpellGrouper {
   void WriteRejected(const SpellRows& spell, ChunkResult& result) const;
   // The reply of a spell of --explain, its trace line added to `result`.
   std::string ExplainSpell(const SpellRows& spell, ChunkResult& result);
-  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row, const rapidjson::Value& reply,
+  // Finds the output fields of `episode` (null: none) into episodeValues_.
+  void FindEpisodeFields(const rapidjson::Value* episode);
+  void WriteEpisodeRow(const SpellRows& spell, const EpisodeRow& row,
                        const rapidjson::Value* episode, std::size_t spellErrorCount,
                        ChunkResult& result);
   void ListErrors(const rapidjson::Value* errors, const SpellRows& spell, const EpisodeRow& row,
@@ -69,8 +78,18 @@ class SpellGrouper {
   const MethodSchema& schema_;
   const BatchLayout& layout_;
   GrouperSettings settings_;
+  // Where each output field of an episode goes, by name (its first place in the schema).
+  boost::unordered_flat_map<std::string_view, std::size_t> episodeFieldAt_;
+  std::vector<std::size_t> episodeFieldSlot_;  // of each output field, in the schema's order
+  std::vector<std::string> itemKeys_;          // `"name":` of each item of the layout, as JSON text
   std::string request_;
+  std::vector<std::string_view> values_;
   std::vector<char> replyBuffer_;
+  std::string explainedReply_;
+  std::vector<char> replyMemory_;  // kept from spell to spell
+  rapidjson::MemoryPoolAllocator<> replyPool_;
+  std::vector<const rapidjson::Value*> episodeValues_;
+  std::string spellCells_;  // the spell's output cells, the same on each of its rows
   std::string scratch_;
 };
 

@@ -3,7 +3,9 @@
 // grouped the spell (one call at a time per worker, several workers at once), and keeps what it
 // finds in the chunk's result (`ChunkResult::observed`); Take runs on the writing thread, once per
 // chunk, in input order, as the chunk is written. Start runs once, before any spell, with the
-// layout of the input's header; Warning with every warning of the run, on the reading thread.
+// layout of the input's header and the number of groupers (`worker` in Spell is below it: a piece
+// grouped again on the writing thread has a grouper of its own); Warning with every warning of
+// the run, on the reading thread.
 #pragma once
 
 #include <rapidjson/document.h>

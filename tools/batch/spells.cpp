@@ -24,12 +24,12 @@ SpellAssembler::SpellAssembler(const BatchLayout& layout, SpellSettings settings
 }
 
 void SpellAssembler::Add(EpisodeRow&& row) {
-  std::string spellId =
-      layout_.spellIdColumn ? row.cells[*layout_.spellIdColumn] : std::to_string(spellNumber_ + 1);
-  // A blank "SpellId" joins nothing: such a row is a spell of its own, not part of its neighbours'.
-  const bool joinsBySpellId = layout_.spellIdColumn && !spellId.empty();
-  if (!inSpell_ || !joinsBySpellId || spellId != spell_.spellId) {
-    StartSpell(row, std::move(spellId));
+  if (!layout_.spellIdColumn) {
+    StartSpell(row, std::to_string(spellNumber_ + 1));
+  } else if (const std::string& spellId = row.cells[*layout_.spellIdColumn];
+             // A blank "SpellId" joins nothing: such a row is a spell of its own.
+             !inSpell_ || spellId.empty() || spellId != spell_.spellId) {
+    StartSpell(row, spellId);
   }
   spellPlace_.lastLine = row.line;
   spell_.rows.push_back(std::move(row));
@@ -51,9 +51,17 @@ void SpellAssembler::StartSpell(EpisodeRow& row, std::string spellId) {
   if (!layout_.spellIdColumn || spell_.spellId.empty()) return;
   const uint64_t key = std::hash<std::string_view>()(spell_.spellId);
   auto [at, added] = seen_.try_emplace(key, spellPlace_);
-  if (added) return;
-  comesBack_ = true;
-  earlier_ = at->second;
+  if (added && earlierSpells_ != nullptr) {
+    if (auto before = earlierSpells_->find(key); before != earlierSpells_->end()) {
+      seen_.erase(at);
+      comesBack_ = true;
+      earlier_ = before->second;
+    }
+  } else if (!added) {
+    comesBack_ = true;
+    earlier_ = at->second;
+  }
+  if (!comesBack_) return;
   spell_.rejection = "spell " + Quoted(spell_.spellId) + " came before, on line " +
                      std::to_string(earlier_.firstLine) +
                      ", and the rows of one spell must be adjacent";

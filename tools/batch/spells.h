@@ -41,9 +41,13 @@ struct SpellRows {
   std::string rejection;  // not empty: the rows are not grouped, for this reason
 };
 
+// Spells to group, or (`text` not empty) a piece of the input still to be read, whose first line
+// is line `firstLine`.
 struct BatchChunk {
   std::vector<SpellRows> spells;
   uint64_t rowCount = 0;
+  std::string text;
+  uint64_t firstLine = 0;
 };
 
 // A message about some rows, with where they are.
@@ -62,6 +66,16 @@ struct SpellSettings {
   uint64_t spellsBefore = 0;  // numbers spells (without a SpellId column) after this many
 };
 
+// Where a spell's rows are.
+struct SpellPlace {
+  uint32_t file = 0;
+  uint64_t firstLine = 0;
+  uint64_t lastLine = 0;
+};
+
+// The spells seen, by the hash of their "SpellId".
+using SeenSpells = boost::unordered_flat_map<uint64_t, SpellPlace>;
+
 class SpellAssembler {
  public:
   using Submit = std::function<void(BatchChunk&&)>;
@@ -75,12 +89,14 @@ class SpellAssembler {
   // Hands on what is left.
   void Finish();
 
+  // The spells of the text before the rows given here (not copied: it must outlive the
+  // assembler); a spell of those that comes again here is rejected as coming back.
+  void SetEarlierSpells(const SeenSpells* earlier) { earlierSpells_ = earlier; }
+  // The spells begun here that were not rejected as coming back, with their places.
+  SeenSpells& seen() { return seen_; }
+
  private:
-  struct Place {
-    uint32_t file = 0;
-    uint64_t firstLine = 0;
-    uint64_t lastLine = 0;
-  };
+  using Place = SpellPlace;
 
   void StartSpell(EpisodeRow& row, std::string spellId);
   void EndSpell();
@@ -101,7 +117,8 @@ class SpellAssembler {
   Place spellPlace_;
   Place earlier_;  // where a spell that came back was seen first
   bool comesBack_ = false;
-  boost::unordered_flat_map<uint64_t, Place> seen_;  // by hash of the "SpellId"
+  SeenSpells seen_;
+  const SeenSpells* earlierSpells_ = nullptr;
   BatchChunk chunk_;
 };
 

@@ -1,0 +1,104 @@
+// The rows of one input read by the grouping threads in pieces group exactly as when one thread
+// reads them row by row: output, errors, warnings and counts, wherever the pieces are cut and
+// wherever no cut is found.
+#include "batch/piece_grouper.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "batch/run.h"
+#include "support/fixtures.h"
+
+namespace veltra::tool {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct WarningText : BatchListener {
+  std::string text;
+  void Warning(const BatchWarning& warning) override {
+    text += warning.file + ":" + std::to_string(warning.line) + "-" +
+            std::to_string(warning.lastLine) + " " + warning.text + "\n";
+  }
+};
+
+struct GroupRun {
+  int exitCode = -1;
+  std::string output, errors, warnings;
+  uint64_t rowsRead = 0, rowsRejected = 0;
+};
+
+GroupRun Group(const GroupingSet& set, const std::string& input, const std::string& work,
+               std::size_t pieceBytes, std::size_t pieceMaxBytes) {
+  BatchOptions options;
+  options.method = "APC";
+  options.inputs = {input};
+  options.output = work + "out.csv";
+  options.errors = work + "errors.csv";
+  options.carried = {"Note"};
+  options.threads = 3;
+  options.maxSpellRows = 3;
+  options.pieceBytes = pieceBytes;
+  options.pieceMaxBytes = pieceMaxBytes;
+  WarningText warnings;
+  const BatchOutcome outcome = RunBatch(set, options, warnings);
+  return {outcome.exitCode, ReadFile(options.output), ReadFile(options.errors),
+          warnings.text,    outcome.rowsRead,         outcome.rowsRejected};
+}
+
+TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
+  const std::string extract =
+      ReadFile(std::string(veltra::testing::SourceDir()) + "/data/demo/activity/apc-extract.csv");
+  const std::string header = extract.substr(0, extract.find('\n') + 1);
+  const std::string rows = extract.substr(header.size());
+  // The extract twice, with a spell that comes back in the second copy, a row of the wrong width,
+  // a note over two lines, a quote left open, blank SpellIds and a spell past the row limit.
+  std::string text = header + rows;
+  text += "APC-SPELL3,9,54,2,1,19,21,51,8,300,300,1,G401,,,,,,,,\"two\nlines\"\n";
+  text += "APC-WIDE,1,2\n";
+  text += ",1,54,2,1,19,21,51,8,300,300,1,G401,,,,,,,,blank\n";
+  text += ",2,54,2,1,19,21,51,8,300,300,1,G401,,,,,,,,blank\n";
+  text += "APC-OPEN,1,54,2,1,19,21,51,8,300,300,1,G401,,,,,,,,\"open\n";
+  for (int i = 0; i < 5; ++i)
+    text += "APC-LONG," + std::to_string(i) + ",54,2,1,19,21,51,8,300,300,1,G401,,,,,,,,\n";
+  text += rows;
+  const std::string work = veltra::testing::FreshWorkFolder("piece-grouper");
+  const std::string input = work + "apc.csv";
+  std::ofstream(input, std::ios::binary) << text;
+
+  Plugin plugin;
+  std::string error;
+  ASSERT_TRUE(plugin.Load(veltra::testing::PluginPath(), error)) << error;
+  const std::string data = veltra::testing::EncipherFolder(
+      std::string(veltra::testing::SourceDir()) + "/data/demo/reference", "piece-grouper-data");
+  ASSERT_TRUE(plugin.api().Prepare(data.c_str()));
+  const GroupingSet set(plugin);
+  const GroupRun byRows = Group(set, input, work, 0, 0);
+  EXPECT_EQ(byRows.exitCode, 1);
+  EXPECT_GT(byRows.rowsRejected, 0u);
+  EXPECT_NE(byRows.warnings.find("comes again"), std::string::npos) << byRows.warnings;
+  for (std::size_t pieceBytes :
+       {std::size_t{1}, std::size_t{300}, std::size_t{2000}, text.size()}) {
+    for (std::size_t pieceMaxBytes : {std::size_t{1} << 20, std::size_t{1500}}) {
+      const GroupRun inPieces = Group(set, input, work, pieceBytes, pieceMaxBytes);
+      const std::string where =
+          "pieces of " + std::to_string(pieceBytes) + ", at most " + std::to_string(pieceMaxBytes);
+      EXPECT_EQ(inPieces.exitCode, byRows.exitCode) << where;
+      EXPECT_EQ(inPieces.output, byRows.output) << where;
+      EXPECT_EQ(inPieces.errors, byRows.errors) << where;
+      EXPECT_EQ(inPieces.warnings, byRows.warnings) << where;
+      EXPECT_EQ(inPieces.rowsRead, byRows.rowsRead) << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltra::tool
