@@ -1,15 +1,20 @@
 // The rows of one input read by the grouping threads in pieces group exactly as when one thread
 // reads them row by row: output, errors, warnings and counts, wherever the pieces are cut and
-// wherever no cut is found.
+// wherever no cut is found; an observer of the run sees every spell once, from a grouper it was
+// told of.
 #include "batch/piece_grouper.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "batch/run.h"
+#include "batch/spell_grouper.h"
+#include "batch/spell_observer.h"
 #include "support/fixtures.h"
 
 namespace veltra::tool {
@@ -30,10 +35,37 @@ struct WarningText : BatchListener {
   }
 };
 
+// Counts the spells it is shown, and notes a worker outside the count Start gave.
+struct SpellCounter : SpellObserver {
+  struct Count : ObservedChunk {
+    uint64_t spells = 0;
+  };
+  int groupers = 0;
+  std::atomic<bool> unknownWorker{false};
+  uint64_t spells = 0;
+
+  bool Start(const BatchLayout&, const MethodSchema&, int threads, BatchListener&,
+             std::string&) override {
+    groupers = threads;
+    return true;
+  }
+  void Spell(int worker, const SpellRows&, const std::string&, const rapidjson::Value&,
+             ChunkResult& result) override {
+    if (worker < 0 || worker >= groupers) unknownWorker = true;
+    if (!result.observed) result.observed = std::make_unique<Count>();
+    ++static_cast<Count&>(*result.observed).spells;
+  }
+  void Take(ChunkResult& result) override {
+    if (result.observed) spells += static_cast<Count&>(*result.observed).spells;
+  }
+};
+
 struct GroupRun {
   int exitCode = -1;
   std::string output, errors, warnings;
   uint64_t rowsRead = 0, rowsRejected = 0;
+  uint64_t spellsObserved = 0;
+  bool unknownWorker = false;
 };
 
 GroupRun Group(const GroupingSet& set, const std::string& input, const std::string& work,
@@ -48,10 +80,13 @@ GroupRun Group(const GroupingSet& set, const std::string& input, const std::stri
   options.maxSpellRows = 3;
   options.pieceBytes = pieceBytes;
   options.pieceMaxBytes = pieceMaxBytes;
+  SpellCounter counter;
+  options.observer = &counter;
   WarningText warnings;
   const BatchOutcome outcome = RunBatch(set, options, warnings);
   return {outcome.exitCode, ReadFile(options.output), ReadFile(options.errors),
-          warnings.text,    outcome.rowsRead,         outcome.rowsRejected};
+          warnings.text,    outcome.rowsRead,         outcome.rowsRejected,
+          counter.spells,   counter.unknownWorker};
 }
 
 TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
@@ -85,6 +120,7 @@ TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
   EXPECT_EQ(byRows.exitCode, 1);
   EXPECT_GT(byRows.rowsRejected, 0u);
   EXPECT_NE(byRows.warnings.find("comes again"), std::string::npos) << byRows.warnings;
+  EXPECT_GT(byRows.spellsObserved, 0u);
   for (std::size_t pieceBytes :
        {std::size_t{1}, std::size_t{300}, std::size_t{2000}, text.size()}) {
     for (std::size_t pieceMaxBytes : {std::size_t{1} << 20, std::size_t{1500}}) {
@@ -96,6 +132,8 @@ TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
       EXPECT_EQ(inPieces.errors, byRows.errors) << where;
       EXPECT_EQ(inPieces.warnings, byRows.warnings) << where;
       EXPECT_EQ(inPieces.rowsRead, byRows.rowsRead) << where;
+      EXPECT_EQ(inPieces.spellsObserved, byRows.spellsObserved) << where;
+      EXPECT_FALSE(inPieces.unknownWorker) << where;
     }
   }
 }
