@@ -21,12 +21,7 @@ namespace {
 
 using veltra::testing::PluginPath;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 std::string DemoData() {
   static const std::string folder = veltra::testing::EncipherFolder(

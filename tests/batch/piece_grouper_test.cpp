@@ -20,12 +20,7 @@
 namespace veltra::tool {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 struct WarningText : BatchListener {
   std::string text;

@@ -25,12 +25,7 @@ using veltra::testing::RunCommand;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 std::vector<CsvRow> ParseCsv(const std::string& text) {
   std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
@@ -92,13 +87,14 @@ class CompareCommandTest : public ::testing::Test {
     return std::string(VELTRA_TEST_FIXTURES) + "/group-activity/apc.csv";
   }
 
-  CompareRun Compare(const std::string& oldSet, const std::string& newSet,
-                     const std::string& input, const std::string& extra = "") {
+  CompareRun Compare(const std::string& oldSet, const std::string& newSet, const std::string& input,
+                     const std::string& extra = "") {
     const std::string base = folder_ + "run-" + std::to_string(++runs_);
-    const std::string command =
-        Quote(veltra::testing::ToolPath()) + " compare --method APC --threads 3 --carry Note --old " +
-        Quote(oldSet) + " --new " + Quote(newSet) + " " + Quote(input) + " -o " +
-        Quote(base + ".csv") + " " + extra + " 2>" + Quote(base + ".log");
+    const std::string command = Quote(veltra::testing::ToolPath()) +
+                                " compare --method APC --threads 3 --carry Note --old " +
+                                Quote(oldSet) + " --new " + Quote(newSet) + " " + Quote(input) +
+                                " -o " + Quote(base + ".csv") + " " + extra + " 2>" +
+                                Quote(base + ".log");
     CompareRun run;
     run.status = RunCommand(command, &run.printed);
     run.log = ReadFile(base + ".log");
@@ -157,16 +153,15 @@ TEST_F(CompareCommandTest, ListsExactlyTheRecordsTheThreeChangesMove) {
   EXPECT_EQ(Column(header, run.changes[1], "File"), Input());
   for (const char* line :
        {"compared 16 spells with both sets: 4 changed in some output item (7 rows of changes)\n",
-        "spell HRGs moved: 3 of 16 (18.8%)\n",
-        "  TL17B    -> TL17C             2   12.5%\n", "  TL11A    -> TL11C             1    6.2%\n",
+        "spell HRGs moved: 3 of 16 (18.8%)\n", "  TL17B    -> TL17C             2   12.5%\n",
+        "  TL11A    -> TL11C             1    6.2%\n",
         "  T          11         11          3          3\n"}) {
     EXPECT_NE(run.printed.find(line), std::string::npos) << line << "in:\n" << run.printed;
   }
 }
 
 TEST_F(CompareCommandTest, WhyNamesTheTriggerEntryAndTheRuleThatChanged) {
-  const CompareRun run =
-      Compare(EncipheredFixture("group-all"), newSet_, Input(), "--why 5");
+  const CompareRun run = Compare(EncipheredFixture("group-all"), newSet_, Input(), "--why 5");
   ASSERT_EQ(run.status, 0) << run.log;
   for (const char* lines :
        {"why TL17B -> TL17C (2): spell APC-UNBUNDLED-MIX (",
@@ -175,7 +170,8 @@ TEST_F(CompareCommandTest, WhyNamesTheTriggerEntryAndTheRuleThatChanged) {
         "[TriggerAndRulesToHrg.csv.enc line 59] -> held\n",
         "why TL11A -> TL11C (1): spell APC-PALLIATIVE-OTHER-WARD (",
         "threshold 3 [RuleDefs.csv.enc line 6] {\"Sum\":\"3\",\"Counted\":[\"N501=3\"]} -> held\n",
-        "threshold 4 [RuleDefs.csv.enc line 6] {\"Sum\":\"3\",\"Counted\":[\"N501=3\"]} -> failed\n"}) {
+        "threshold 4 [RuleDefs.csv.enc line 6] {\"Sum\":\"3\",\"Counted\":[\"N501=3\"]} -> "
+        "failed\n"}) {
     EXPECT_NE(run.printed.find(lines), std::string::npos) << lines << "in:\n" << run.printed;
   }
 }
@@ -213,7 +209,7 @@ TEST_F(CompareCommandTest, BadInputIsNamedWithItsExitCode) {
     const CompareRun run = Compare(test.oldSet, test.newSet, test.input, test.extra);
     EXPECT_EQ(run.status, test.status) << run.log;
     EXPECT_NE(run.log.find(test.message), std::string::npos) << test.message << "\nin:\n"
-                                                              << run.log;
+                                                             << run.log;
   }
 }
 

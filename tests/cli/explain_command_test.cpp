@@ -14,12 +14,7 @@
 namespace veltra::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -185,9 +180,8 @@ TEST_F(ExplainCommandTest, AnotherKeyOpensTheTracedGrouperToo) {
       << output;
   WriteFile(work + "request.json", FirstLine("nrd.jsonl"));
   const std::string run = key + "'" + ToolPath() + "' ";
-  EXPECT_EQ(RunCommand(run + "explain --data " + work + "ref/ " + work + "request.json 2>&1",
-                       &output),
-            0)
+  EXPECT_EQ(
+      RunCommand(run + "explain --data " + work + "ref/ " + work + "request.json 2>&1", &output), 0)
       << output;
   EXPECT_EQ(RunCommand(run + "check --data " + work + "ref/ 2>&1", &output), 0) << output;
   EXPECT_EQ(RunCommand(run + "group --method APC --data " + work + "ref/ --explain APC-SPELL3 '" +

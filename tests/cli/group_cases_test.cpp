@@ -22,12 +22,7 @@ using veltra::testing::RunCommand;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 std::vector<CsvRow> ParseCsv(const std::string& text) {
   std::vector<CsvRow> rows;
@@ -98,7 +93,8 @@ const std::vector<GroupCase>& Cases() {
        0,
        3,
        {"A,1,true,ZR01A", "C,1,true,ZR01A", "C,2,true,ZR05A"},
-       {"veltra group: {file1}: lines 3-4: spell \"C\" has 2 rows, more than the 1 episode method NRD "
+       {"veltra group: {file1}: lines 3-4: spell \"C\" has 2 rows, more than the 1 episode method "
+        "NRD "
         "publishes as its limit; it is grouped whole and the method decides\n"},
        {}},
       {"1: a spell past --max-spell-rows is rejected whole",
@@ -108,7 +104,8 @@ const std::vector<GroupCase>& Cases() {
        1,
        5,
        {"A,1,true,ZR01A", "D,1,true,ZR01A"},
-       {"veltra group: {file1}: lines 3-5: spell \"C\" has 3 rows, more than the 2 rows one spell may "
+       {"veltra group: {file1}: lines 3-5: spell \"C\" has 3 rows, more than the 2 rows one spell "
+        "may "
         "have; it is not grouped\n"},
        {"C,1,3,row,", "C,2,4,row,", "C,3,5,row,"}},
       {"2: an unterminated quote takes only its own row",
@@ -119,7 +116,8 @@ const std::vector<GroupCase>& Cases() {
        1,
        4,
        {"A,1,true,ZR01A", "C,1,true,ZR01A", "D,1,true,ZR05A"},
-       {"veltra group: {file1}: line 3: a quoted cell (cell 3) opened on line 3 is not closed before line "
+       {"veltra group: {file1}: line 3: a quoted cell (cell 3) opened on line 3 is not closed "
+        "before line "
         "4, which starts a row of its own; the row is not grouped\n"},
        {"B,1,3,row,"}},
       {"2: a quoted cell may span lines; one still open at the end is rejected",
@@ -130,7 +128,8 @@ const std::vector<GroupCase>& Cases() {
        1,
        3,
        {"A,1,true,ZR01A", "B,1,true,ZR01A"},
-       {"veltra group: {file1}: line 5: a quoted cell (cell 1) opened on line 5 is not closed before the "
+       {"veltra group: {file1}: line 5: a quoted cell (cell 1) opened on line 5 is not closed "
+        "before the "
         "end of the input; the row is not grouped\n"},
        {",,5,row,"}},
       {"2: a row with the wrong number of cells is rejected",
@@ -152,10 +151,12 @@ const std::vector<GroupCase>& Cases() {
        0,
        1,
        {"S1,1,false,UZ01Z"},
-       {"veltra group: {file1}: line 1: Diagnoses: not an item of APC; did you mean Diagnosis? It is "
+       {"veltra group: {file1}: line 1: Diagnoses: not an item of APC; did you mean Diagnosis? It "
+        "is "
         "carried to the output unchanged (--carry Diagnoses declares it; --strict refuses such a "
         "file)\n",
-        "veltra group: {file1}: line 1: Diagnosis: an item APC requires, and no column gives it; every row "
+        "veltra group: {file1}: line 1: Diagnosis: an item APC requires, and no column gives it; "
+        "every row "
         "is grouped without it; --strict refuses such a file\n"},
        {"S1,1,2,episode,Diagnosis"}},
       {"3: --strict refuses an input whose header draws a warning",
@@ -179,7 +180,8 @@ const std::vector<GroupCase>& Cases() {
        0,
        2,
        {"A,1,true,ZR01A", "B,1,true,ZR05A"},
-       {"veltra group: {file1}: line 1: the columns are separated by \";\" (semicolon), as the header shows "
+       {"veltra group: {file1}: line 1: the columns are separated by \";\" (semicolon), as the "
+        "header shows "
         "(--separator sets another)\n",
         "rows read: 2 (separator \";\") = 2 written + 0 rejected\n"},
        {}},
@@ -200,7 +202,8 @@ const std::vector<GroupCase>& Cases() {
        1,
        4,
        {"S1,1,true,TK04C", "S2,1,true,TK04C", "S3,1,true,TK04C"},
-       {"veltra group: {file1}: line 4: spell \"S1\" comes again after other rows: its rows on line 2 were "
+       {"veltra group: {file1}: line 4: spell \"S1\" comes again after other rows: its rows on "
+        "line 2 were "
         "grouped without these, which are not grouped (sort the input by SpellId, or give "
         "--unsorted to group every spell whole)\n"},
        {"S1,2,4,row,"}},

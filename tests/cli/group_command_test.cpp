@@ -22,12 +22,7 @@ using veltra::testing::RunCommand;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 std::string Fixture(const std::string& name) {
   return ReadFile(std::string(VELTRA_TEST_FIXTURES) + "/group-activity/" + name);
@@ -162,13 +157,15 @@ TEST_F(GroupCommandTest, QuotedCellsAndCarriedColumnsComeBackUnchanged) {
   EXPECT_EQ(run.rows[1], (CsvRow{"North, 2", "said \"hello\"", "1", "1", "true", "ZR01A", "0"}));
   EXPECT_EQ(run.rows[2], (CsvRow{"South", "two\nlines", "2", "2", "true", "ZR05A", "0"}));
   // The two carried columns are not items: each draws one warning, and nothing else does.
-  EXPECT_EQ(run.log.find("veltra group: INPUT: line 1: Ward: not an item of NRD; it is carried to the "
-                         "output unchanged (--carry Ward declares it;"),
-            0u)
+  EXPECT_EQ(
+      run.log.find("veltra group: INPUT: line 1: Ward: not an item of NRD; it is carried to the "
+                   "output unchanged (--carry Ward declares it;"),
+      0u)
       << run.log;
-  EXPECT_NE(run.log.find("\nveltra group: INPUT: line 1: Note, free: not an item of NRD; it is carried "
-                         "to the output unchanged (rename it to declare it;"),
-            std::string::npos)
+  EXPECT_NE(
+      run.log.find("\nveltra group: INPUT: line 1: Note, free: not an item of NRD; it is carried "
+                   "to the output unchanged (rename it to declare it;"),
+      std::string::npos)
       << run.log;
   EXPECT_EQ(run.log.find("veltra group:", 1), run.log.find("veltra group: INPUT: line 1: Note"))
       << run.log;
@@ -211,7 +208,8 @@ TEST_F(GroupCommandTest, BadInputIsReportedByLineAndTheRestIsGrouped) {
       "grouped\n"
       "veltra group: INPUT: lines 4-5: spell \"C\" has 2 rows, more than the 1 episode method NRD "
       "publishes as its limit; it is grouped whole and the method decides\n"
-      "veltra group: INPUT: line 6: text follows the closing quote of cell 3; the row is not grouped\n"
+      "veltra group: INPUT: line 6: text follows the closing quote of cell 3; the row is not "
+      "grouped\n"
       "rows read: 6 (separator \",\") = 4 written + 2 rejected\n";
   EXPECT_EQ(run.log.substr(0, expected.size()), expected) << run.log;
   ASSERT_EQ(run.rows.size(), 5u) << run.output;

@@ -19,12 +19,7 @@ using veltra::testing::RunCommand;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 int Group(const std::string& input, const std::string& report, const std::string& log) {
   return RunCommand(Quote(veltra::testing::ToolPath()) + " group --method APC --threads 2 --data " +
@@ -40,7 +35,8 @@ TEST(GroupReportTest, ThePageHoldsTheFiguresOfTheRun) {
   for (const std::string& figure : {
            // rows, spells and UZ01Z
            std::string("<td>Rows read</td><td class=\"n\">19</td>"),
-           std::string("<td>Spells with UZ01Z</td><td class=\"n\">5</td><td class=\"n\">31.2%</td>"),
+           std::string(
+               "<td>Spells with UZ01Z</td><td class=\"n\">5</td><td class=\"n\">31.2%</td>"),
            // chapters, HRGs, errors with the input row of their first example
            std::string("<tr><td>T</td><td class=\"n\">11</td>"),
            std::string("<tr><td>TL17B</td><td class=\"n\">2</td><td class=\"n\">12.5%</td>"),
@@ -98,7 +94,8 @@ TEST(GroupReportTest, AReportThatIsTheInputOrAFailedRunWritesNoPage) {
   std::ofstream(input) << "SpellId,Id,Age\n1,1,40\n";
   const std::string before = ReadFile(input);
   EXPECT_EQ(Group(input, input, folder + "log"), 2);
-  EXPECT_NE(ReadFile(folder + "log").find("the input"), std::string::npos) << ReadFile(folder + "log");
+  EXPECT_NE(ReadFile(folder + "log").find("the input"), std::string::npos)
+      << ReadFile(folder + "log");
   EXPECT_EQ(ReadFile(input), before);
   EXPECT_EQ(Group(folder + "missing.csv", folder + "page.html", folder + "log"), 1);
   EXPECT_FALSE(std::filesystem::exists(folder + "page.html"));

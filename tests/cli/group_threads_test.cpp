@@ -31,12 +31,7 @@ constexpr bool kSanitizedBuild = false;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using veltra::testing::ReadFile;
 
 // The fixture's activity file for `method` repeated `copies` times, each copy with its own
 // spell identifiers, so that many spells are in flight at once.
@@ -101,7 +96,8 @@ TEST(GroupThreadsTest, ThreadSanitizerSeesNoRaceWhileGroupingOnEightThreads) {
   const std::string folder = FreshWorkFolder("group-tsan");
   for (const char* method : kMethods) {
     const std::string input = RepeatedActivity(Lower(method), 20, folder);
-    const int status = Group(build + "/veltra", method, input, 8, "tsan", veltra::testing::kTsanLauncher);
+    const int status =
+        Group(build + "/veltra", method, input, 8, "tsan", veltra::testing::kTsanLauncher);
     const std::string report = ReadFile(input + ".tsan.log");
     EXPECT_NE(status, 66) << method << ":\n" << report;
     EXPECT_EQ(report.find("ThreadSanitizer"), std::string::npos) << method << ":\n" << report;

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +22,13 @@ std::string FreshWorkFolder(const std::string& workName) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder.string() + "/";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 int RunCommand(const std::string& command, std::string* output) {

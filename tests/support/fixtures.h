@@ -19,6 +19,9 @@ std::string EncipherFolder(const std::string& plainFolder, const std::string& wo
 // A fresh, empty folder under the test work area, ending in "/".
 std::string FreshWorkFolder(const std::string& workName);
 
+// The whole of a file, or "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // Runs a shell command; returns its exit status and, when given, what it printed on stdout.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 

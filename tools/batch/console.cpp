@@ -2,35 +2,12 @@
 // number, then a count), with their file and lines; the summary closes the run.
 #include <unistd.h>
 
+#include "batch/console_listener.h"
 #include "batch/progress.h"
 #include "batch/run.h"
 
 namespace veltra::tool {
 namespace {
-
-class ConsoleListener : public BatchListener {
- public:
-  explicit ConsoleListener(ProgressReport& progress) : progress_(progress) {}
-
-  void Warning(const BatchWarning& warning) override {
-    std::string text = warning.file.empty() ? "" : warning.file + ": ";
-    if (warning.line > 0) {
-      text += warning.lastLine > warning.line
-                  ? "lines " + std::to_string(warning.line) + "-" + std::to_string(warning.lastLine)
-                  : "line " + std::to_string(warning.line);
-      text += ": ";
-    }
-    progress_.Message(text + warning.text);
-  }
-
-  void Progress(uint64_t rows, uint64_t bytes, uint64_t totalBytes) override {
-    progress_.SetTotalBytes(totalBytes);
-    progress_.Update(rows, bytes);
-  }
-
- private:
-  ProgressReport& progress_;
-};
 
 std::string SeparatorText(const std::vector<char>& separators) {
   std::string text;

@@ -6,40 +6,17 @@
 #include <memory>
 
 #include "batch/compare.h"
-#include "batch/progress.h"
 #include "batch/compare_report.h"
 #include "batch/compare_why.h"
+#include "batch/console_listener.h"
 #include "batch/file_checks.h"
+#include "batch/progress.h"
 #include "cli/commands.h"
 
 namespace veltra::tool {
 namespace {
 
 constexpr std::size_t kTransitionsShown = 20;
-
-class CompareConsole : public BatchListener {
- public:
-  explicit CompareConsole(ProgressReport& progress) : progress_(progress) {}
-
-  void Warning(const BatchWarning& warning) override {
-    std::string text = warning.file.empty() ? "" : warning.file + ": ";
-    if (warning.line > 0) {
-      text += warning.lastLine > warning.line
-                  ? "lines " + std::to_string(warning.line) + "-" + std::to_string(warning.lastLine)
-                  : "line " + std::to_string(warning.line);
-      text += ": ";
-    }
-    progress_.Message(text + warning.text);
-  }
-
-  void Progress(uint64_t rows, uint64_t bytes, uint64_t totalBytes) override {
-    progress_.SetTotalBytes(totalBytes);
-    progress_.Update(rows, bytes);
-  }
-
- private:
-  ProgressReport& progress_;
-};
 
 struct CompareSettings {
   CompareOptions options;
@@ -58,7 +35,8 @@ bool SameFolder(const std::string& a, const std::string& b) {
 bool ReportChecked(const CompareSettings& settings) {
   if (settings.report.empty()) return true;
   std::vector<NamedFile> inputs;
-  for (const std::string& name : settings.options.batch.inputs) inputs.push_back({name, "the input"});
+  for (const std::string& name : settings.options.batch.inputs)
+    inputs.push_back({name, "the input"});
   if (inputs.empty()) inputs.push_back({"-", "the input"});
   std::vector<NamedFile> outputs{{settings.report, "the report (--report)"}};
   if (!settings.options.changes.empty()) {
@@ -97,7 +75,7 @@ int RunCompareCommand(CommandContext& context, const CompareSettings& settings) 
   const GroupingSet oldSet(plugin, groupers[0]);
   const GroupingSet newSet(plugin, groupers[1]);
   ProgressReport progress(stderr, settings.progress && isatty(fileno(stderr)), 0, "veltra compare");
-  CompareConsole console(progress);
+  ConsoleListener console(progress);
   ReportWarnings warnings(console);
   const CompareOutcome outcome = RunCompare(oldSet, newSet, settings.options, warnings);
   progress.Finish();
@@ -109,7 +87,8 @@ int RunCompareCommand(CommandContext& context, const CompareSettings& settings) 
     return batch.exitCode;
   }
   auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
-  std::fprintf(stderr, "rows read: %llu = %llu compared + %llu rejected (not grouped by either set)\n",
+  std::fprintf(stderr,
+               "rows read: %llu = %llu compared + %llu rejected (not grouped by either set)\n",
                count(batch.rowsRead), count(batch.rowsWritten), count(batch.rowsRejected));
   outcome.totals.Print(stdout, kTransitionsShown);
   PrintWhy(stdout, outcome.why);
@@ -119,9 +98,10 @@ int RunCompareCommand(CommandContext& context, const CompareSettings& settings) 
                  settings.options.changes.c_str());
   }
   if (!settings.report.empty()) {
-    CompareReportData data{&outcome.totals, settings.options.batch.method, settings.oldFolder,
-                           settings.newFolder, batch.rowsRead, batch.rowsRejected,
-                           &warnings, &outcome.why};
+    CompareReportData data{&outcome.totals,    settings.options.batch.method,
+                           settings.oldFolder, settings.newFolder,
+                           batch.rowsRead,     batch.rowsRejected,
+                           &warnings,          &outcome.why};
     std::string failure;
     if (!WriteCompareReport(settings.report, data, failure)) {
       std::fprintf(stderr, "veltra compare: --report: %s\n", failure.c_str());
@@ -151,9 +131,11 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
       "input).\n");
   auto settings = std::make_shared<CompareSettings>();
   BatchOptions& batch = settings->options.batch;
-  compare->add_option("--method", batch.method, "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
+  compare
+      ->add_option("--method", batch.method, "Grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)")
       ->required();
-  compare->add_option("--old", settings->oldFolder, "Reference data folder in force (end it with /)")
+  compare
+      ->add_option("--old", settings->oldFolder, "Reference data folder in force (end it with /)")
       ->required();
   compare->add_option("--new", settings->newFolder, "Reference data folder to compare with it")
       ->required();
@@ -170,14 +152,12 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
   compare->add_option("--threads", batch.threads, "Grouping threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
   compare->add_flag("--unsorted", batch.unsorted, "Rows of one spell need not be adjacent");
-  compare
-      ->add_option("--carry", batch.carried, "Columns that are not items, without a warning")
+  compare->add_option("--carry", batch.carried, "Columns that are not items, without a warning")
       ->delimiter(',')
       ->allow_extra_args(false);
   compare->add_flag("!--no-progress", settings->progress, "Never show the progress bar");
-  compare->callback([&context, settings] {
-    context.exitCode = RunCompareCommand(context, *settings);
-  });
+  compare->callback(
+      [&context, settings] { context.exitCode = RunCompareCommand(context, *settings); });
 }
 
 }  // namespace veltra::tool
