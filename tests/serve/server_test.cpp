@@ -88,28 +88,85 @@ TEST_F(ServerTest, RefusesWhatItShouldWithAJsonReason) {
     int status;
   } cases[] = {
       {"no token", "GET", "/api/sets", {{"Host", Host()}}, "", "", 401},
-      {"a wrong token", "GET", "/api/sets", {{"Host", Host()}, {"Authorization", wrong}}, "", "", 401},
-      {"the token in the query", "GET", "/api/sets?token=" + *token_, {{"Host", Host()}}, "", "", 401},
-      {"a foreign Host (rebinding)", "GET", "/api/sets",
-       {{"Host", "attacker.example:" + std::to_string(port())}, {"Authorization", token}}, "", "", 403},
+      {"a wrong token",
+       "GET",
+       "/api/sets",
+       {{"Host", Host()}, {"Authorization", wrong}},
+       "",
+       "",
+       401},
+      {"the token in the query",
+       "GET",
+       "/api/sets?token=" + *token_,
+       {{"Host", Host()}},
+       "",
+       "",
+       401},
+      {"a foreign Host (rebinding)",
+       "GET",
+       "/api/sets",
+       {{"Host", "attacker.example:" + std::to_string(port())}, {"Authorization", token}},
+       "",
+       "",
+       403},
       {"a foreign Host for the page", "GET", "/", {{"Host", "attacker.example"}}, "", "", 403},
-      {"another site's page", "POST", "/api/group",
+      {"another site's page",
+       "POST",
+       "/api/group",
        {{"Host", Host()}, {"Authorization", token}, {"Origin", "http://attacker.example"}},
-       kRequest, "application/json", 403},
-      {"a preflight", "OPTIONS", "/api/group",
-       {{"Host", Host()}, {"Origin", "http://attacker.example"}}, "", "", 403},
-      {"GET of a POST path", "GET", "/api/group", {{"Host", Host()}, {"Authorization", token}}, "", "", 405},
+       kRequest,
+       "application/json",
+       403},
+      {"a preflight",
+       "OPTIONS",
+       "/api/group",
+       {{"Host", Host()}, {"Origin", "http://attacker.example"}},
+       "",
+       "",
+       403},
+      {"GET of a POST path",
+       "GET",
+       "/api/group",
+       {{"Host", Host()}, {"Authorization", token}},
+       "",
+       "",
+       405},
       {"POST of a page file", "POST", "/", {{"Host", Host()}}, "x", "text/plain", 405},
-      {"a form post", "POST", "/api/group", {{"Host", Host()}, {"Authorization", token}},
-       kRequest, "application/x-www-form-urlencoded", 415},
-      {"a compressed body", "POST", "/api/group",
-       {{"Host", Host()}, {"Authorization", token}, {"Content-Encoding", "gzip"}}, kRequest,
-       "application/json", 415},
-      {"a body over the limit", "POST", "/api/group", {{"Host", Host()}, {"Authorization", token}},
-       std::string(65 * 1024, ' '), "application/json", 413},
-      {"a malformed body", "POST", "/api/group", {{"Host", Host()}, {"Authorization", token}},
-       "{\"Group\":", "application/json", 400},
-      {"an unknown API path", "GET", "/api/nothing", {{"Host", Host()}, {"Authorization", token}}, "", "", 404},
+      {"a form post",
+       "POST",
+       "/api/group",
+       {{"Host", Host()}, {"Authorization", token}},
+       kRequest,
+       "application/x-www-form-urlencoded",
+       415},
+      {"a compressed body",
+       "POST",
+       "/api/group",
+       {{"Host", Host()}, {"Authorization", token}, {"Content-Encoding", "gzip"}},
+       kRequest,
+       "application/json",
+       415},
+      {"a body over the limit",
+       "POST",
+       "/api/group",
+       {{"Host", Host()}, {"Authorization", token}},
+       std::string(65 * 1024, ' '),
+       "application/json",
+       413},
+      {"a malformed body",
+       "POST",
+       "/api/group",
+       {{"Host", Host()}, {"Authorization", token}},
+       "{\"Group\":",
+       "application/json",
+       400},
+      {"an unknown API path",
+       "GET",
+       "/api/nothing",
+       {{"Host", Host()}, {"Authorization", token}},
+       "",
+       "",
+       404},
       {"an unknown page file", "GET", "/../etc/passwd", {{"Host", Host()}}, "", "", 404},
   };
   for (const auto& c : cases) {
@@ -218,16 +275,23 @@ TEST_F(ServerTest, AnswersManyClientsAtOnce) {
 }
 
 TEST_F(ServerTest, CountsWhatItAnsweredWithoutKeepingAnyBody) {
-  const serve::ServeCounts before = server_->Counts();
+  // An answer is counted once it has gone out, so a count may come a moment after its answer:
+  // the earlier tests' last answers too, which must be in before this test's are made.
+  const auto total = [](const serve::ServeCounts& counts) {
+    return counts.page + counts.api + counts.refused + counts.rejected + counts.failed;
+  };
+  serve::ServeCounts before = server_->Counts();
+  for (int wait = 0; wait < 200; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const serve::ServeCounts now = server_->Counts();
+    if (total(now) == total(before)) break;
+    before = now;
+  }
   auto client = Client();
   client.Get("/", {{"Host", Host()}});
   client.Get("/api/sets", Authorized());
   client.Get("/api/sets", {{"Host", Host()}});
   client.Post("/api/group", Authorized(), "{", "application/json");
-  // An answer is counted once it has gone out, so the last count may come a moment after it.
-  const auto total = [](const serve::ServeCounts& counts) {
-    return counts.page + counts.api + counts.refused + counts.rejected + counts.failed;
-  };
   serve::ServeCounts after = server_->Counts();
   for (int wait = 0; wait < 200 && total(after) - total(before) < 4; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
