@@ -160,6 +160,40 @@ TEST_F(CompareCommandTest, ListsExactlyTheRecordsTheThreeChangesMove) {
   }
 }
 
+// The input read as veltra group reads it, with the same options: a tab-separated copy of the
+// extract in windows-1252 moves the same records as the original.
+TEST_F(CompareCommandTest, ReadsTheInputWithTheOptionsOfGroup) {
+  std::string text;
+  bool quoted = false;
+  for (char c : ReadFile(Input())) {
+    if (c == '"') quoted = !quoted;
+    text += !quoted && c == ',' ? '\t' : c;
+  }
+  const std::size_t note = text.find("demo, apc");
+  ASSERT_NE(note, std::string::npos);
+  text.replace(note, 4, "d\xE9mo");  // "é" in windows-1252
+  const std::string input = FreshWorkFolder("compare-tab") + "apc.tsv";
+  std::ofstream(input, std::ios::binary) << text;
+
+  const CompareRun original = Compare(EncipheredFixture("group-all"), newSet_, Input());
+  const CompareRun asGiven = Compare(EncipheredFixture("group-all"), newSet_, input,
+                                     "--separator tab --encoding windows-1252");
+  ASSERT_EQ(asGiven.status, 0) << asGiven.log;
+  ASSERT_EQ(asGiven.changes.size(), original.changes.size()) << asGiven.log;
+  for (std::size_t r = 1; r < original.changes.size(); ++r) {
+    const CsvRow& header = original.changes.front();
+    for (const char* column : {"Line", "SpellId", "Level", "Changed", "Old.HRG", "New.HRG"}) {
+      EXPECT_EQ(Column(header, asGiven.changes[r], column),
+                Column(header, original.changes[r], column))
+          << column << " of row " << r;
+    }
+  }
+  const CompareRun unconverted =
+      Compare(EncipheredFixture("group-all"), newSet_, input, "--separator tab");
+  EXPECT_EQ(unconverted.status, 1) << unconverted.log;
+  EXPECT_NE(unconverted.log.find("UTF-8"), std::string::npos) << unconverted.log;
+}
+
 TEST_F(CompareCommandTest, WhyNamesTheTriggerEntryAndTheRuleThatChanged) {
   const CompareRun run = Compare(EncipheredFixture("group-all"), newSet_, Input(), "--why 5");
   ASSERT_EQ(run.status, 0) << run.log;

@@ -12,6 +12,7 @@
 #include "batch/file_checks.h"
 #include "batch/progress.h"
 #include "cli/commands.h"
+#include "cli/input_options.h"
 
 namespace veltra::tool {
 namespace {
@@ -23,6 +24,7 @@ struct CompareSettings {
   std::string oldFolder;
   std::string newFolder;
   std::string report;
+  InputSettings input;
   bool progress = true;
 };
 
@@ -124,8 +126,8 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
       "HRGs, trimpoints, ...) is one row of the changes file (-o), old and new side by side, with "
       "its file and line; the transition table (old HRG -> new HRG, count, share) and the moves "
       "by HRG chapter are printed, and with --report written as an HTML page too.\n"
-      "The input is read as `veltra group` reads it by default (its columns, the separator found "
-      "in each header, its row and spell limits).\n"
+      "The input is read as `veltra group` reads it, with the same options (its columns, the "
+      "separator found in each header or given, its encoding, its row and spell limits).\n"
       "Exit codes: 0 compared (changes or none), 1 rows rejected or the run failed (a set that "
       "cannot be opened, an empty input), 2 usage error or a refusal (an output that is an "
       "input).\n");
@@ -151,13 +153,12 @@ void AddCompareCommand(CLI::App& app, CommandContext& context) {
       ->check(CLI::NonNegativeNumber);
   compare->add_option("--threads", batch.threads, "Grouping threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
-  compare->add_flag("--unsorted", batch.unsorted, "Rows of one spell need not be adjacent");
-  compare->add_option("--carry", batch.carried, "Columns that are not items, without a warning")
-      ->delimiter(',')
-      ->allow_extra_args(false);
+  AddInputOptions(*compare, batch, settings->input);
   compare->add_flag("!--no-progress", settings->progress, "Never show the progress bar");
-  compare->callback(
-      [&context, settings] { context.exitCode = RunCompareCommand(context, *settings); });
+  compare->callback([&context, settings] {
+    ApplyInputOptions(settings->input, settings->options.batch);
+    context.exitCode = RunCompareCommand(context, *settings);
+  });
 }
 
 }  // namespace veltra::tool

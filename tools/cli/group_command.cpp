@@ -7,6 +7,7 @@
 #include "batch/group_report.h"
 #include "batch/run.h"
 #include "cli/commands.h"
+#include "cli/input_options.h"
 
 namespace veltra::tool {
 namespace {
@@ -57,9 +58,11 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
       "Limits: a row may hold --max-row-bytes of text (a longer one is rejected with its line, "
       "and reading goes on at the next line) and a quoted cell span 100 lines; a spell may have "
       "--max-spell-rows rows.\n"
-      "Memory: sorted input is read as a stream (about a thousand rows per thread at a time, each "
-      "row at most --max-row-bytes, plus about 32 bytes per spell to find a SpellId that comes "
-      "back); --unsorted holds the whole "
+      "Memory: sorted input is read as a stream (one file with SpellIds in pieces of about 256 KiB, "
+      "at most three per thread at a time, a piece longer only by the spell that crosses its end "
+      "and never over 16 MiB; other input about a thousand rows per thread at a time, each row at "
+      "most --max-row-bytes; plus about 40 bytes per spell to find a SpellId that comes back); "
+      "--unsorted holds the whole "
       "input, at most --unsorted-memory MiB counted as the cells' bytes plus 32 bytes a cell "
       "(the output is held too, so count about twice that).\n"
       "Traces: --explain SPELLID (again for more spells) writes the trace of those spells, one "
@@ -74,9 +77,7 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
   auto options = std::make_shared<BatchOptions>();
   auto dataFolder = std::make_shared<std::string>();
   auto progress = std::make_shared<bool>(true);
-  auto separator = std::make_shared<std::string>();
-  auto unsortedMiB = std::make_shared<uint64_t>(options->unsortedMemory >> 20);
-  auto encoding = std::make_shared<std::string>("utf-8");
+  auto input = std::make_shared<InputSettings>();
   auto report = std::make_shared<std::string>();
   group
       ->add_option("--method", options->method,
@@ -91,67 +92,20 @@ void AddGroupCommand(CLI::App& app, CommandContext& context) {
                     "Also write one CSV row per error and per rejected row to this file");
   group->add_option("--threads", options->threads, "Grouping threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
-  group
-      ->add_option("--separator", *separator,
-                   "Column separator of the input: , ; tab or | (default: found in each header)")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return text == "," || text == ";" || text == "tab" || text == "\t" || text == "|"
-                       ? std::string()
-                       : "the separator is one of , ; tab |";
-          },
-          "SEPARATOR"));
-  group
-      ->add_option("--carry", options->carried,
-                   "Columns to carry to the output without a warning (names, comma-separated; "
-                   "may be given again)")
-      ->delimiter(',')
-      ->allow_extra_args(false);
-  group->add_flag("--strict", options->strict,
-                  "Refuse (exit 2) an input whose header draws a warning: a column that is not "
-                  "an item, a required item without a column");
-  group->add_flag("--unsorted", options->unsorted,
-                  "Rows of one spell need not be adjacent (their order among themselves is the "
-                  "order of its episodes): the whole input is held, then every spell grouped "
-                  "whole (output rows stay in input order)");
-  group
-      ->add_option("--unsorted-memory", *unsortedMiB,
-                   "MiB of rows --unsorted may hold (default 2048)")
-      ->check(CLI::PositiveNumber);
-  group
-      ->add_option("--max-spell-rows", options->maxSpellRows,
-                   "Most rows one spell may have; a longer one is rejected (default 10000)")
-      ->check(CLI::PositiveNumber);
+  AddInputOptions(*group, *options, *input);
   group
       ->add_option("--explain", options->explain,
                    "Write the trace of the spell with this SpellId beside the output (may be "
                    "given again; see below)")
       ->allow_extra_args(false);
-  group
-      ->add_option("--max-row-bytes", options->limits.maxRowBytes,
-                   "Most bytes of text one row may hold; a longer row is rejected (default "
-                   "1048576)")
-      ->check(CLI::PositiveNumber);
-  group
-      ->add_option("--encoding", *encoding,
-                   "Character encoding of the input: utf-8 (default; a cell that is not UTF-8 "
-                   "rejects its row) or windows-1252 (converted to UTF-8)")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return EncodingNamed(text) ? std::string() : "the encoding is utf-8 or windows-1252";
-          },
-          "ENCODING"));
   group->add_option("--report", *report,
                     "Also write the casemix of the run as one self-contained HTML page (charts "
                     "and tables: HRG chapters and HRGs, UZ01Z, errors with examples, length of "
                     "stay, excess bed days, unbundled HRGs, rejected rows, warnings)");
   group->add_flag("!--no-progress", *progress,
                   "Never show the progress bar (it is shown only on a terminal)");
-  group->callback([&context, options, dataFolder, progress, separator, unsortedMiB, encoding,
-                   report] {
-    if (!separator->empty()) options->separator = *separator == "tab" ? '\t' : separator->front();
-    options->limits.encoding = *EncodingNamed(*encoding);
-    options->unsortedMemory = *unsortedMiB << 20;
+  group->callback([&context, options, dataFolder, progress, input, report] {
+    ApplyInputOptions(*input, *options);
     if (!report->empty() && !ReportChecked(*options, *report)) {
       context.exitCode = 2;
       return;

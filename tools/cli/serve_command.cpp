@@ -45,8 +45,8 @@ class BrowserOpener {
 
   void Open(const std::string& url) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string pattern = std::string(runtime != nullptr && *runtime ? runtime : "/tmp") +
-                          "/veltra-serve-XXXXXX";
+    std::string pattern =
+        std::string(runtime != nullptr && *runtime ? runtime : "/tmp") + "/veltra-serve-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::cerr << "veltra: cannot make a folder for --open; open the address above by hand\n";
       return;
@@ -123,9 +123,10 @@ int RunServe(const Plugin& plugin, const SecretBytes& key, const ServeOptions& o
     std::printf("%s %s (%s)", index == 0 ? "" : ",", sets.at(index).name.c_str(),
                 sets.at(index).folder.c_str());
   }
-  std::printf("\nOpen this address in a browser (it holds the session's token):\n  %s\n"
-              "Press Ctrl+C to stop.\n",
-              server.Url().c_str());
+  std::printf(
+      "\nOpen this address in a browser (it holds the session's token):\n  %s\n"
+      "Press Ctrl+C to stop.\n",
+      server.Url().c_str());
   std::fflush(stdout);
   BrowserOpener opener;
   if (options.open) opener.Open(server.Url());
