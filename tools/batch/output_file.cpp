@@ -43,6 +43,24 @@ void Unregister(int slot) {
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// Holds the cleaned signals back while it lives: a temporary is made and registered under it, so
+// that no signal finds the file made but not yet known.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kCleanedSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // While CommitTogether renames, a signal waits for it to finish.
 std::atomic<bool> committing{false};
 std::atomic<int> deferredSignal{0};
@@ -122,13 +140,17 @@ bool OutputFile::Open(const std::string& path, std::string& error, bool sync) {
     return file_ != nullptr;
   }
   temporary_ = TemporaryPattern(path_);
-  const int descriptor = mkostemp(temporary_.data(), O_CLOEXEC);
+  int descriptor = -1;
+  {
+    const SignalsHeld held;
+    descriptor = mkostemp(temporary_.data(), O_CLOEXEC);
+    if (descriptor >= 0) slot_ = Register(temporary_);
+  }
   if (descriptor < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     temporary_.clear();
     return false;
   }
-  slot_ = Register(temporary_);
   file_ = fdopen(descriptor, "wb");
   if (file_ == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
