@@ -23,7 +23,7 @@ using veltra::testing::EncipherFolder;
 using veltra::testing::FreshWorkFolder;
 using veltra::testing::RunCommand;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using veltra::testing::Quote;
 
 using veltra::testing::ReadFile;
 

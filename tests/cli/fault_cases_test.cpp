@@ -37,7 +37,7 @@ using veltra::testing::EncipheredFixture;
 using veltra::testing::FreshWorkFolder;
 using veltra::testing::RunCommand;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using veltra::testing::Quote;
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {

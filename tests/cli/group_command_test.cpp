@@ -20,7 +20,7 @@ using veltra::testing::EncipheredFixture;
 using veltra::testing::FreshWorkFolder;
 using veltra::testing::RunCommand;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using veltra::testing::Quote;
 
 using veltra::testing::ReadFile;
 

@@ -21,7 +21,7 @@ namespace {
 using veltra::testing::FreshWorkFolder;
 using veltra::testing::RunCommand;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using veltra::testing::Quote;
 
 std::vector<CsvRow> ReadCsv(const std::string& path) {
   std::vector<CsvRow> rows;

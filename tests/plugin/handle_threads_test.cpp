@@ -22,7 +22,7 @@ constexpr bool kSanitizedBuild = true;
 constexpr bool kSanitizedBuild = false;
 #endif
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using veltra::testing::Quote;
 
 // The demo requests of every method, one per line.
 std::string RequestsFile() {

@@ -22,6 +22,9 @@ std::string FreshWorkFolder(const std::string& workName);
 // The whole of a file, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// `text` as one word of a shell command, whatever it holds.
+std::string Quote(const std::string& text);
+
 // Runs a shell command; returns its exit status and, when given, what it printed on stdout.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 

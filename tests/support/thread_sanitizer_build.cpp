@@ -3,11 +3,6 @@
 #include "support/fixtures.h"
 
 namespace veltra::testing {
-namespace {
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-}  // namespace
 
 std::string ThreadSanitizerBuild(const std::string& target, std::string& log) {
   const std::string build = std::string(VELTRA_TEST_WORK) + "/tsan-build";
