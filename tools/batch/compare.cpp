@@ -10,6 +10,7 @@
 #include "batch/output_file.h"
 #include "batch/reply_json.h"
 #include "batch/spell_grouper.h"
+#include "batch/summary.h"
 
 namespace veltra::tool {
 namespace {
@@ -120,7 +121,8 @@ class CompareObserver : public SpellObserver {
     const rapidjson::Value& oldEpisodes = *Member(before, "Episodes");
     const rapidjson::Value& newEpisodes = *Member(after, "Episodes");
     const rapidjson::Value empty(rapidjson::kObjectType);
-    auto episodeOf = [&](const rapidjson::Value& episodes, std::size_t i) -> const rapidjson::Value& {
+    auto episodeOf = [&](const rapidjson::Value& episodes,
+                         std::size_t i) -> const rapidjson::Value& {
       return i < episodes.Size() ? episodes[static_cast<rapidjson::SizeType>(i)] : empty;
     };
     ++chunk.totals.spells;
@@ -133,7 +135,8 @@ class CompareObserver : public SpellObserver {
                                                         first.line, request, newRequest});
     };
     ChangedItems(before, after, own.changed);
-    if (!own.changed.empty()) WriteRow(spell, spell.rows.front(), "spell", before, after, own, chunk);
+    if (!own.changed.empty())
+      WriteRow(spell, spell.rows.front(), "spell", before, after, own, chunk);
     if (totals_.spellLevel) count(before, after);
     for (std::size_t i = 0; i < spell.rows.size(); ++i) {
       const rapidjson::Value& oldEpisode = episodeOf(oldEpisodes, i);
@@ -187,7 +190,8 @@ class CompareObserver : public SpellObserver {
         if (std::find(others.begin(), others.end(), name) != others.end()) continue;
         listener.Warning({fileNames_.front(), 1, 1,
                           "the column of " + name + " is an input item of the " + known +
-                              " set only: the " + unknown + " set does not know it and is not "
+                              " set only: the " + unknown +
+                              " set does not know it and is not "
                               "sent it"});
       }
     };
@@ -271,10 +275,6 @@ class CompareObserver : public SpellObserver {
   CompareTotals totals_;
 };
 
-double Percent(uint64_t part, uint64_t whole) {
-  return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-}
-
 }  // namespace
 
 void CompareTotals::Merge(const CompareTotals& other) {
@@ -297,8 +297,8 @@ void CompareTotals::Merge(const CompareTotals& other) {
 
 std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> CompareTotals::Largest()
     const {
-  std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> largest(
-      transitions.begin(), transitions.end());
+  std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> largest(transitions.begin(),
+                                                                                transitions.end());
   std::stable_sort(largest.begin(), largest.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   return largest;
@@ -307,7 +307,8 @@ std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> CompareTot
 void CompareTotals::Print(std::FILE* out, std::size_t shown) const {
   auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
   const char* unit = spellLevel ? "spell" : "episode";
-  std::fprintf(out, "compared %llu spells with both sets: %llu changed in some output item (%llu "
+  std::fprintf(out,
+               "compared %llu spells with both sets: %llu changed in some output item (%llu "
                "rows of changes)\n",
                count(spells), count(spellsChanged), count(rowsChanged));
   std::fprintf(out, "%s HRGs moved: %llu of %llu (%.1f%%)\n", unit, count(moved), count(records),
@@ -319,8 +320,8 @@ void CompareTotals::Print(std::FILE* out, std::size_t shown) const {
     std::fprintf(out, "transitions (old HRG -> new HRG, %ss, share of all %ss):\n", unit, unit);
     for (std::size_t i = 0; i < largest.size() && i < shown; ++i) {
       const auto& [hrgs, n] = largest[i];
-      std::fprintf(out, "  %-8s -> %-8s %10llu  %5.1f%%\n", hrgs.first.c_str(),
-                   hrgs.second.c_str(), count(n), Percent(n, records));
+      std::fprintf(out, "  %-8s -> %-8s %10llu  %5.1f%%\n", hrgs.first.c_str(), hrgs.second.c_str(),
+                   count(n), Percent(n, records));
     }
     if (largest.size() > shown) {
       std::fprintf(out, "  (%zu smaller transitions not shown)\n", largest.size() - shown);
@@ -334,7 +335,8 @@ void CompareTotals::Print(std::FILE* out, std::size_t shown) const {
   }
   if (!itemsChanged.empty()) {
     std::fprintf(out, "output items that differ (rows):");
-    for (const auto& [item, n] : itemsChanged) std::fprintf(out, " %s %llu", item.c_str(), count(n));
+    for (const auto& [item, n] : itemsChanged)
+      std::fprintf(out, " %s %llu", item.c_str(), count(n));
     std::fprintf(out, "\n");
   }
 }

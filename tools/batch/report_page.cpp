@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "batch/output_file.h"
+#include "batch/summary.h"
 
 namespace veltra::tool {
 
@@ -145,12 +146,23 @@ std::string EscapeHtml(std::string_view text) {
   escaped.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -160,20 +172,15 @@ std::string CountText(uint64_t count) { return std::to_string(count); }
 
 std::string ShareText(uint64_t part, uint64_t whole) {
   char text[32];
-  std::snprintf(text, sizeof(text), "%.1f%%",
-                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  std::snprintf(text, sizeof(text), "%.1f%%", Percent(part, whole));
   return text;
 }
 
 ReportPage::ReportPage(std::string title) : title_(std::move(title)) {}
 
-void ReportPage::Heading(std::string_view text) {
-  body_ += "<h2>" + EscapeHtml(text) + "</h2>\n";
-}
+void ReportPage::Heading(std::string_view text) { body_ += "<h2>" + EscapeHtml(text) + "</h2>\n"; }
 
-void ReportPage::Paragraph(std::string_view text) {
-  body_ += "<p>" + EscapeHtml(text) + "</p>\n";
-}
+void ReportPage::Paragraph(std::string_view text) { body_ += "<p>" + EscapeHtml(text) + "</p>\n"; }
 
 void ReportPage::Table(const std::vector<std::string>& headings,
                        const std::vector<std::vector<std::string>>& rows, bool sortable,
@@ -228,8 +235,8 @@ void ReportPage::Chart(const ChartData& chart) {
   const std::string id = "chart-" + std::to_string(charts_.size());
   charts_.push_back(ChartConfig(chart));
   body_ += std::string("<div class=\"chart") + (chart.labels.size() > 12 ? " tall" : "") +
-           "\"><canvas role=\"img\" aria-label=\"" + EscapeHtml(chart.title) +
-           "\" data-chart=\"" + id + "-data\"></canvas></div>\n";
+           "\"><canvas role=\"img\" aria-label=\"" + EscapeHtml(chart.title) + "\" data-chart=\"" +
+           id + "-data\"></canvas></div>\n";
 }
 
 std::string ReportPage::Html() const {
@@ -241,8 +248,9 @@ std::string ReportPage::Html() const {
       EscapeHtml(title_) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head><body>\n" +
       "<h1>" + EscapeHtml(title_) + "</h1>\n" + body_;
   if (kChartLibrarySize == 0) {
-    html += "<p>(The charting library was not found when this program was built: the figures "
-            "are in the tables only.)</p>\n";
+    html +=
+        "<p>(The charting library was not found when this program was built: the figures "
+        "are in the tables only.)</p>\n";
   }
   for (std::size_t i = 0; i < charts_.size(); ++i) {
     html += "<script type=\"application/json\" id=\"chart-" + std::to_string(i) + "-data\">" +
@@ -280,7 +288,8 @@ void AddWarnings(ReportPage& page, const std::vector<BatchWarning>& warnings, ui
   std::vector<std::vector<std::string>> rows;
   for (const BatchWarning& warning : warnings) {
     std::string lines = warning.line == 0 ? "" : std::to_string(warning.line);
-    if (warning.lastLine > warning.line) lines.append(1, '-').append(std::to_string(warning.lastLine));
+    if (warning.lastLine > warning.line)
+      lines.append(1, '-').append(std::to_string(warning.lastLine));
     rows.push_back({warning.file, lines, warning.text});
   }
   page.Table({"File", "Line", "Warning"}, rows);

@@ -13,10 +13,6 @@ bool IsErrorHrg(std::string_view hrg) {
   return hrg.size() >= kErrorHrg.size() && hrg.substr(hrg.size() - kErrorHrg.size()) == kErrorHrg;
 }
 
-double Percent(uint64_t part, uint64_t whole) {
-  return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-}
-
 // The ten most frequent entries, most frequent first, ties in name order.
 void PrintTop(std::FILE* out, const char* title,
               const std::unordered_map<std::string, uint64_t>& counts, uint64_t whole) {
@@ -47,6 +43,10 @@ void BatchSummary::CountSpellHrg(std::string_view hrg) {
   ++spellsWithHrg;
   if (IsErrorHrg(hrg)) ++spellsErrorHrg;
   ++spellHrgs[std::string(hrg)];
+}
+
+double Percent(uint64_t part, uint64_t whole) {
+  return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
 void BatchSummary::CountError(std::string_view field, std::string_view message) {

@@ -11,6 +11,9 @@
 
 namespace veltra::tool {
 
+// `part` as a percentage of `whole`; 0 when `whole` is 0.
+double Percent(uint64_t part, uint64_t whole);
+
 struct BatchSummary {
   uint64_t spellsGrouped = 0;
   uint64_t episodesGrouped = 0;
