@@ -198,11 +198,11 @@ class Loader {
 
 std::string_view Loader::Stored(std::string_view text) {
   if (text.empty()) return {};
-  auto found = stored_.find(text);
-  if (found != stored_.end()) return *found;
-  const std::string_view stored = data_.StoreText(text);
-  stored_.insert(stored);
-  return stored;
+  auto [slot, inserted] = stored_.insert(text);
+  // A new text enters as the caller's view and is then pointed at its stored copy: the same bytes,
+  // so the same hash and place in the set.
+  if (inserted) const_cast<std::string_view&>(*slot) = data_.StoreText(text);
+  return *slot;
 }
 
 // The entry of `code` in a table keyed by stored texts, created (its key stored) when absent.
