@@ -5,8 +5,9 @@
 // processor, Prepare deciphers the files on one more thread while it builds the tables, so it can
 // come in under that floor; on one processor it reads as the floor does. Before either runs, the
 // first CS_Prepare of the process is measured for memory: the growth of the resident set (VmRSS)
-// against the plaintext size of the seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5),
-// VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3; the median counts).
+// against the plaintext size of the seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME
+// (seconds per run, default 0.5), VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3;
+// the median counts).
 #include <string>
 #include <system_error>
 
