@@ -205,11 +205,10 @@ std::string_view Loader::Stored(std::string_view text) {
   return *slot;
 }
 
-// The entry of `code` in a table keyed by stored texts, created (its key stored) when absent.
+// The entry of `code` in a table keyed by stored texts, created (its key stored) when absent. A
+// code already in the table is already among the stored texts, so asking for it stores nothing.
 template <typename Map>
 typename Map::iterator Loader::Slot(Map& map, std::string_view code) {
-  auto found = map.find(code);
-  if (found != map.end()) return found;
   return map.try_emplace(Stored(code)).first;
 }
 
@@ -294,7 +293,7 @@ bool Loader::ValidationLists() {
     }
     ValidationList& codes = *list;
     const std::string& code = reader_.field(1);
-    if (!codes.contains(code)) codes.emplace(Stored(code), line_);
+    codes.try_emplace(Stored(code), line_);
   }
   return true;
 }
