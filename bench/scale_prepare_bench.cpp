@@ -1,10 +1,13 @@
 // Preparation on the national-scale set, against the cost of reading the files alone.
 // "Prepare" runs CS_Prepare (all seven tables loaded and every method initialised); "PrepareFloor"
 // only reads and deciphers the same seven files row by row through our reader, with the dialect
-// each table uses, building no table. Before either runs, the first CS_Prepare of the process is
-// measured for memory: the growth of the resident set (VmRSS) against the plaintext size of the
-// seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME (seconds per run, default 0.5),
-// VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3; the median counts).
+// each table uses, building no table, on one thread. Where the process may run on more than one
+// processor, Prepare deciphers the files on one more thread while it builds the tables, so it can
+// come in under that floor; on one processor it reads as the floor does. Before either runs, the
+// first CS_Prepare of the process is measured for memory: the growth of the resident set (VmRSS)
+// against the plaintext size of the seven tables. Settings (environment): VELTRA_BENCH_MIN_TIME
+// (seconds per run, default 0.5), VELTRA_BENCH_REPETITIONS (runs of each benchmark, default 3;
+// the median counts).
 #include <string>
 #include <system_error>
 

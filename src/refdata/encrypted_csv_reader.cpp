@@ -28,6 +28,7 @@ bool LooksLikeCsvText(const unsigned char* bytes, std::size_t size, bool endOfDa
 void EncryptedCsvReader::Start(CsvDialect dialect) {
   file_.reset();
   memory_ = {};
+  ahead_ = nullptr;
   memoryRead_ = 0;
   failed_ = true;
   readError_ = false;
@@ -52,29 +53,27 @@ void EncryptedCsvReader::Start(CsvDialect dialect) {
   firstControlLine_ = 0;
 }
 
-bool EncryptedCsvReader::Open(const std::string& path, std::string_view key, CsvDialect dialect) {
-  Start(dialect);
-  decipher_ = true;
-  if (!cipher_.SetKey(key)) {
-    openError_ = "the reference data key is empty";
-    return false;
+std::FILE* OpenEncipheredFile(const std::string& path, bool keyed, std::string& error) {
+  if (!keyed) {
+    error = "the reference data key is empty";
+    return nullptr;
   }
   std::error_code status;
   if (std::filesystem::is_directory(path, status)) {
-    openError_ = "it is a folder, not a file";
-    return false;
+    error = "it is a folder, not a file";
+    return nullptr;
   }
-  file_.reset(std::fopen(path.c_str(), "rb"));
-  if (!file_) {
-    openError_ = std::strerror(errno);
-    return false;
-  }
-  failed_ = false;
-  if (dialect_.skipFirstLine != 0) {
-    SkipFirstLine();
-  } else {
-    Refill();
-  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) error = std::strerror(errno);
+  return file;
+}
+
+bool EncryptedCsvReader::Open(const std::string& path, std::string_view key, CsvDialect dialect) {
+  Start(dialect);
+  decipher_ = true;
+  file_.reset(OpenEncipheredFile(path, cipher_.SetKey(key), openError_));
+  if (!file_) return false;
+  BeginReading();
   return true;
 }
 
@@ -83,6 +82,20 @@ void EncryptedCsvReader::OpenMemory(std::string_view bytes, std::string_view key
   Start(dialect);
   decipher_ = cipher_.SetKey(key);
   memory_ = bytes;
+  BeginReading();
+}
+
+bool EncryptedCsvReader::OpenAhead(DecipheredFile& file, CsvDialect dialect) {
+  Start(dialect);
+  decipher_ = true;
+  digest_.reset();
+  if (!file.Opened(openError_)) return false;
+  ahead_ = &file;
+  BeginReading();
+  return true;
+}
+
+void EncryptedCsvReader::BeginReading() {
   failed_ = false;
   if (dialect_.skipFirstLine != 0) {
     SkipFirstLine();
@@ -92,6 +105,11 @@ void EncryptedCsvReader::OpenMemory(std::string_view bytes, std::string_view key
 }
 
 std::size_t EncryptedCsvReader::ReadSource() {
+  if (ahead_ != nullptr) {
+    const std::size_t read = ahead_->Take(totalRead_, chunk_, sizeof(chunk_));
+    if (read < sizeof(chunk_) && ahead_->readError()) readError_ = true;
+    return read;
+  }
   if (file_) {
     const std::size_t read = std::fread(chunk_, 1, sizeof(chunk_), file_.get());
     if (read < sizeof(chunk_) && std::ferror(file_.get())) readError_ = true;
@@ -111,7 +129,7 @@ bool EncryptedCsvReader::Refill() {
   position_ = 0;
   totalRead_ += read;
   if (digest_) digest_->Update(chunk_, read);
-  if (read > 0 && decipher_) {
+  if (read > 0 && decipher_ && ahead_ == nullptr) {
     const std::size_t blocks = (read + BlowfishCipher::kBlockSize - 1) / BlowfishCipher::kBlockSize;
     const std::size_t whole = blocks * BlowfishCipher::kBlockSize;
     std::memset(chunk_ + read, 0, whole - read);

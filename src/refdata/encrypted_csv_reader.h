@@ -11,7 +11,8 @@
 // text other than the zero padding of the last block followed the row the caller stopped at,
 // whether the text ended with a line feed, and whether the file is a whole number of blocks.
 // Reading from memory (deciphered text, or enciphered bytes) follows the same rules, for tests
-// and fuzzing.
+// and fuzzing; so does reading a file that another thread deciphers whole (see DecipheredFile),
+// which then holds the file's plaintext until it ends.
 //
 // One reader per file: Open once, then ReadRow until it returns 0 or the caller stops, then
 // Finish when the caller wants to know where it stopped.
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "refdata/blowfish_cipher.h"
+#include "refdata/deciphered_file.h"
 #include "refdata/sha256.h"
 
 namespace veltra {
@@ -65,6 +67,10 @@ struct ReadEnd {
   bool stoppedEarly() const { return stopRowHasText || textFollows; }
 };
 
+// Opens `path` for binary reading as the reader opens its files: null, with `error` saying why,
+// when `keyed` is false (the key is empty), when the path is a folder, or when it cannot be opened.
+std::FILE* OpenEncipheredFile(const std::string& path, bool keyed, std::string& error);
+
 class EncryptedCsvReader {
  public:
   static constexpr int32_t kChunkSize = 4096;
@@ -76,6 +82,10 @@ class EncryptedCsvReader {
   // Reads `bytes` (kept by the caller until the reader ends) as the file's contents: deciphered
   // with `key`, or taken as deciphered text already when `key` is empty.
   void OpenMemory(std::string_view bytes, std::string_view key, CsvDialect dialect);
+  // Reads the file that `file` deciphers on another thread (kept by the caller until the reader
+  // ends), as Open would read it: the same refusals (false, openError()), rows, end and digest
+  // (the digest when `file` was asked for one).
+  bool OpenAhead(DecipheredFile& file, CsvDialect dialect);
 
   // Before Open: also compute the SHA-256 of the file's bytes as they are read (Finish reads the
   // rest), for every later Open.
@@ -89,7 +99,10 @@ class EncryptedCsvReader {
   // the last ReadRow.
   ReadEnd Finish();
   // After Finish, when ComputeDigest was asked for: the SHA-256 of all bytes of the file.
-  std::string HexDigest() { return digest_ ? digest_->HexDigest() : std::string(); }
+  std::string HexDigest() {
+    if (ahead_ != nullptr) return ahead_->HexDigest();
+    return digest_ ? digest_->HexDigest() : std::string();
+  }
 
   // The fields of the row last read (valid until the next ReadRow).
   std::span<const std::string> fields() const { return {fields_.data(), used_}; }
@@ -109,6 +122,7 @@ class EncryptedCsvReader {
   };
 
   void Start(CsvDialect dialect);
+  void BeginReading();
   bool Refill();
   std::size_t ReadSource();
   void SkipFirstLine();
@@ -120,6 +134,7 @@ class EncryptedCsvReader {
   bool decipher_ = true;
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string_view memory_;  // the source when not a file
+  DecipheredFile* ahead_ = nullptr;  // the source when deciphered by another thread
   std::size_t memoryRead_ = 0;
   bool failed_ = false;  // the source hit its end or a read error: no further refill
   bool readError_ = false;

@@ -205,6 +205,9 @@ class ReferenceData {
   // An empty key is refused (false) before any file is opened. Messages name the folder once,
   // at their start ("in FOLDER: ..."); a load error's where() then holds what failed before it
   // too. `notes`, when given, receives the warnings (and digests) of the files that were read.
+  // Where the process may run on more than one processor, the files are read and deciphered on
+  // one more thread while the tables are built (see ReferenceFilesAhead); that thread has ended
+  // when Load returns or throws.
   bool Load(const std::string& folder, std::string_view key, std::string* failure = nullptr,
             LoadNotes* notes = nullptr);
   // Loads the seven tables from their deciphered texts, given in kReferenceFiles order, by the

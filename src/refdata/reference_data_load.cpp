@@ -2,6 +2,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "refdata/encrypted_csv_reader.h"
+#include "refdata/page_memory.h"
 #include "refdata/reference_data.h"
+#include "refdata/reference_files_ahead.h"
 #include "refdata/trigger_layout.h"
 #include "util/text.h"
 
@@ -128,9 +131,13 @@ void AddReadWarnings(std::string_view file, const ReadEnd& end, std::vector<std:
 // the header rows; `failure` then says why.
 class Loader {
  public:
+  using FilesAhead = std::array<DecipheredFile, kReferenceFiles.size()>;
+  // The files come from `texts` when given, else from `ahead` when given (read and deciphered by
+  // another thread), else from `folder`.
   Loader(ReferenceData& data, const std::string& folder, std::string_view key, LoadNotes* notes,
-         const std::span<const std::string_view, kReferenceFiles.size()>* texts = nullptr)
-      : data_(data), folder_(folder), key_(key), notes_(notes), texts_(texts) {
+         const std::span<const std::string_view, kReferenceFiles.size()>* texts = nullptr,
+         FilesAhead* ahead = nullptr)
+      : data_(data), folder_(folder), key_(key), notes_(notes), texts_(texts), ahead_(ahead) {
     if (notes_ && notes_->computeDigests) reader_.ComputeDigest();
   }
 
@@ -166,51 +173,58 @@ class Loader {
   };
   const RuleSet* RuleSetOf(RuleSetByName& last, const std::string& name, const char* error) const;
   bool ReadTrimpointRow(bool& headerPhase);
-  std::string_view Output(std::string_view text);
+  std::string_view Stored(std::string_view text);
+  template <typename Map>
+  typename Map::iterator Slot(Map& map, std::string_view code);
 
   ReferenceData& data_;
   const std::string& folder_;
   std::string_view key_;
   LoadNotes* notes_;
   const std::span<const std::string_view, kReferenceFiles.size()>* texts_;
+  FilesAhead* ahead_;
   bool opened_ = false;
   EncryptedCsvReader reader_;
   std::string_view file_;
   int32_t line_ = 0;  // of the row last read, counting a skipped header line
   std::string failure_;
-  // The output texts of trigger and combination rows stored so far: few distinct texts repeat
-  // over many rows, so each is stored once.
-  boost::unordered_flat_set<std::string_view, StringHash, StringEqual> outputs_;
+  // The texts stored so far: the same codes recur over the lists and the trigger file, and few
+  // distinct output texts over many rows, so each is stored once. Kept only while the load runs,
+  // in pages of its own.
+  boost::unordered_flat_set<std::string_view, StringHash, StringEqual,
+                            PageAllocator<std::string_view>>
+      stored_;
 };
 
-std::string_view Loader::Output(std::string_view text) {
+std::string_view Loader::Stored(std::string_view text) {
   if (text.empty()) return {};
-  auto found = outputs_.find(text);
-  if (found != outputs_.end()) return *found;
-  const std::string_view stored = data_.StoreText(text);
-  outputs_.insert(stored);
-  return stored;
+  auto [slot, inserted] = stored_.insert(text);
+  // A new text enters as the caller's view and is then pointed at its stored copy: the same bytes,
+  // so the same hash and place in the set.
+  if (inserted) const_cast<std::string_view&>(*slot) = data_.StoreText(text);
+  return *slot;
 }
 
-// The entry of `code` in a table keyed by stored texts, created (its key stored) when absent.
+// The entry of `code` in a table keyed by stored texts, created (its key stored) when absent. A
+// code already in the table is already among the stored texts, so asking for it stores nothing.
 template <typename Map>
-typename Map::iterator Slot(ReferenceData& data, Map& map, std::string_view code) {
-  auto found = map.find(code);
-  if (found != map.end()) return found;
-  return map.try_emplace(data.StoreText(code)).first;
+typename Map::iterator Loader::Slot(Map& map, std::string_view code) {
+  return map.try_emplace(Stored(code)).first;
 }
 
 bool Loader::Open(std::string_view file, CsvDialect dialect) {
   file_ = file;
   line_ = dialect.skipFirstLine ? 1 : 0;
+  const std::size_t index = static_cast<std::size_t>(
+      std::find(kReferenceFiles.begin(), kReferenceFiles.end(), file) - kReferenceFiles.begin());
   if (texts_ != nullptr) {
-    const std::size_t index = static_cast<std::size_t>(
-        std::find(kReferenceFiles.begin(), kReferenceFiles.end(), file) - kReferenceFiles.begin());
     reader_.OpenMemory((*texts_)[index], {}, dialect);
     opened_ = true;
     return true;
   }
-  if (!reader_.Open(folder_ + std::string(file), key_, dialect)) {
+  const bool open = ahead_ != nullptr ? reader_.OpenAhead((*ahead_)[index], dialect)
+                                      : reader_.Open(folder_ + std::string(file), key_, dialect);
+  if (!open) {
     Fail("cannot open " + std::string(file) + ": " + reader_.openError());
     if (notes_ != nullptr) notes_->fileUnreadable = true;
     return false;
@@ -279,7 +293,7 @@ bool Loader::ValidationLists() {
     }
     ValidationList& codes = *list;
     const std::string& code = reader_.field(1);
-    if (!codes.contains(code)) codes.emplace(data_.StoreText(code), line_);
+    codes.try_emplace(Stored(code), line_);
   }
   return true;
 }
@@ -301,7 +315,7 @@ bool Loader::Lists() {
       listName = reader_.field(0);
       list = &data_.lists[listName];
     }
-    Slot(data_, *list, reader_.field(1))->second = line_;
+    Slot(*list, reader_.field(1))->second = line_;
     values.Set(line_, value);
   }
   std::size_t codeCount = 0;
@@ -383,8 +397,8 @@ bool Loader::Triggers() {
       codeMap = &data_.triggers[lastStage][lastCodeType];
     }
     CodeMap& codes = *codeMap;
-    const std::string_view code = Slot(data_, codes, reader_.field(2))->first;
-    const TriggerEntry entry{Output(hrg), Output(reader_.field(7)), Output(reader_.field(8)),
+    const std::string_view code = Slot(codes, reader_.field(2))->first;
+    const TriggerEntry entry{Stored(hrg), Stored(reader_.field(7)), Stored(reader_.field(8)),
                              rules};
     layout.Add(codes, code, gate, entry, line_);
   }
@@ -401,8 +415,8 @@ bool Loader::Combinations() {
     const std::string& code = reader_.field(0);
     if (code.empty()) continue;
     const RuleSet* rules = RuleSetOrThrow(reader_.field(1), kCombinationRuleMissing);
-    const TriggerEntry entry{Output(reader_.field(2)), {}, {}, rules};
-    auto slot = Slot(data_, data_.combinations, code);
+    const TriggerEntry entry{Stored(reader_.field(2)), {}, {}, rules};
+    auto slot = Slot(data_.combinations, code);
     slot->second.push_back(entry);
     lines[slot->first].push_back(line_);
   }
@@ -438,7 +452,7 @@ bool Loader::ReadTrimpointRow(bool& headerPhase) {
     present[column] = !text.empty();
     if (present[column] && !ToWholeNumber(text, values[column])) return headerPhase;
   }
-  auto slot = Slot(data_, data_.trimpoints, hrg);
+  auto slot = Slot(data_.trimpoints, hrg);
   TrimpointRecord& record = slot->second;
   record.hrg = slot->first;
   record.line = line_;
@@ -502,7 +516,8 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key, std::s
     return false;
   }
   ReferenceData fresh;
-  Loader loader(fresh, folder, key, notes);
+  ReferenceFilesAhead ahead(folder, key, notes != nullptr && notes->computeDigests);
+  Loader loader(fresh, folder, key, notes, nullptr, ahead.files());
   const std::string prefix = "in " + FolderAsShown(folder) + ": ";
   if (!LoadAll(loader, prefix)) {
     if (failure) *failure = prefix + loader.failure();

@@ -1,9 +1,9 @@
 // Collects the rows of a trigger file and lays them out once the file is read: the rows of each
 // code together, in file order, in one block of entries and one block of groups owned by the
 // ReferenceData, with consecutive rows of a code that share a gate forming one group. The rows of
-// a code need not be adjacent in the file. Rows wait in fixed blocks that are never copied, and
-// the layout sorts row numbers rather than rows, so that loading a large file needs little
-// memory beyond the tables themselves.
+// a code need not be adjacent in the file (when they are, as they mostly are, nothing is sorted).
+// Rows wait in fixed blocks that are never copied, and the layout orders row numbers rather than
+// rows, so that loading a large file needs little memory beyond the tables themselves.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,7 @@ class TriggerLayout {
     return blocks_[index / kBlockRows][index % kBlockRows];
   }
   static bool SameCode(const Row& a, const Row& b);
+  std::vector<uint32_t> Order() const;
 
   std::vector<std::unique_ptr<Row[]>> blocks_;
   std::size_t size_ = 0;

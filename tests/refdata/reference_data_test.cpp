@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -390,6 +391,58 @@ TEST(ReferenceDataLoad, RowsOfOneCodeNeedNotBeAdjacent) {
   const TriggerGroups& a01 = *data.FindTriggerGroups("S1", "ICD", "A01");
   EXPECT_EQ(a01[0].entries[1].errorCode, "E1");
   EXPECT_EQ(a01[1].entries[0].detail, "D3");
+}
+
+TEST(ReferenceDataLoad, RunsOfRowsOfOneCodeKeepFileOrderAndTheirLines) {
+  ReferenceData data;
+  ASSERT_TRUE(data.Load(Variant("runs", {{"TriggerAndRulesToHrg.csv",
+                                          "Header\n"
+                                          "S1,ICD,A01,Window,H1,,Gate1,,\n"
+                                          "S1,ICD,A01,Window,H2,,Gate1,,\n"
+                                          "S1,ICD,A02,Window,H3,,Gate1,,\n"
+                                          "S1,ICD,A01,Window,H4,,Gate1,,\n"
+                                          "S1,ICD,A01,Window,H5,,Gate1,,\n"
+                                          "S1,ICD,A02,Window,H6,,Gate1,,\n"}}),
+                        kDefaultReferenceDataKey));
+  const struct {
+    const char* code;
+    std::vector<std::pair<std::string, int32_t>> entries;  // HRG and line
+  } cases[] = {{"A01", {{"H1", 2}, {"H2", 3}, {"H4", 5}, {"H5", 6}}},
+               {"A02", {{"H3", 4}, {"H6", 7}}}};
+  for (const auto& test : cases) {
+    const TriggerGroups* groups = data.FindTriggerGroups("S1", "ICD", test.code);
+    ASSERT_NE(groups, nullptr) << test.code;
+    ASSERT_EQ(groups->size(), 1u) << test.code;
+    const std::span<const TriggerEntry> entries = groups->front().entries;
+    ASSERT_EQ(entries.size(), test.entries.size()) << test.code;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      EXPECT_EQ(entries[index].hrg, test.entries[index].first) << test.code;
+      EXPECT_EQ(data.lines.triggers.Of(&entries[index]), test.entries[index].second) << test.code;
+    }
+  }
+}
+
+// The threads of this process (Linux).
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST(ReferenceDataLoad, NoThreadOutlivesALoadThatSucceedsFailsOrThrows) {
+  const std::string missing = Variant("thread-missing", {});
+  fs::remove(missing + "Code.csv.enc");
+  const std::string dangling =
+      Variant("thread-dangling", {{"RuleDefs.csv", "Late,True,Age,,,,NoSuchList\n", true}});
+  const std::size_t before = ThreadCount();
+  ReferenceData data;
+  EXPECT_TRUE(data.Load(testing::EncipheredFixture("refdata-tables"), kDefaultReferenceDataKey));
+  EXPECT_EQ(ThreadCount(), before);
+  std::string failure;
+  EXPECT_FALSE(data.Load(missing, kDefaultReferenceDataKey, &failure));
+  EXPECT_EQ(failure, "in " + missing + ": cannot open Code.csv.enc: No such file or directory");
+  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_THROW(data.Load(dangling, kDefaultReferenceDataKey), ReferenceDataError);
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST(ReferenceDataLoad, AMovedReferenceDataKeepsItsEntriesAndTextsInPlace) {
