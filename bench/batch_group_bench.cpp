@@ -128,7 +128,8 @@ void RemoveOutputs(const std::vector<fs::path>& files) {
 fs::path InputCopy(int number) {
   const fs::path copy = CeilingFolder() / ("apc-" + std::to_string(number) + ".csv");
   std::error_code status;
-  if (fs::exists(copy, status) && fs::file_size(copy, status) == fs::file_size(InputFile(), status)) {
+  if (fs::exists(copy, status) &&
+      fs::file_size(copy, status) == fs::file_size(InputFile(), status)) {
     return copy;
   }
   fs::create_directories(CeilingFolder(), status);
@@ -169,8 +170,8 @@ void BM_BatchGroupFile(benchmark::State& state) {
     return;
   }
   const std::vector<fs::path> outputs{kWork / "out.csv", kWork / "errors.csv"};
-  const std::string command = GroupCommand(static_cast<int>(state.range(0)), InputFile(),
-                                           outputs[0], outputs[1]);
+  const std::string command =
+      GroupCommand(static_cast<int>(state.range(0)), InputFile(), outputs[0], outputs[1]);
   for (auto _ : state) {
     state.PauseTiming();
     RemoveOutputs(outputs);
@@ -303,7 +304,8 @@ int main(int argc, char** argv) {
     rows.Add("| Machine ceiling, " + std::to_string(count) + " one-thread `veltra group` process" +
              (count == 1 ? "" : "es") + " at once | " + Fixed(each, 0) +
              " rows/s each | 1 process alone " + Fixed(alone, 0) + " rows/s | " +
-             Fixed(ceiling, 2) + " per process | what one process can reach (reference) | "
+             Fixed(ceiling, 2) +
+             " per process | what one process can reach (reference) | "
              "not a target |");
   }
   return 0;
