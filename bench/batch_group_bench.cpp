@@ -10,8 +10,10 @@
 // thread, is what the batch adds (reading, requests, replies, writing, starting the process and
 // preparing). Targets: one thread at least 1.5 times the 57,000 rows/s of the batch before it read
 // in pieces; every thread count up to the cores at least 0.85 of the thread count as speed-up over
-// one thread. The peak memory of each count is the largest resident set of the processes run so
-// far (counts run in rising order).
+// one thread. The peak memory of each count is the largest resident set of its runs. Run with
+// --benchmark_enable_random_interleaving=true (scripts/bench does), the repetitions of every count
+// and of the ceiling are shuffled together, so that a change in the machine's load touches them
+// alike.
 //
 // The machine's own ceiling beside each count: as many independent one-thread `veltra group`
 // processes at once, each on its own copy of the file, writing its own files. The rate of each
@@ -94,12 +96,6 @@ std::map<int, double>& PeakMemory() {
   return peaks;
 }
 
-double ChildrenPeakMiB() {
-  struct rusage usage {};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 std::vector<int> ThreadCounts() {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<int> counts;
@@ -137,8 +133,9 @@ fs::path InputCopy(int number) {
   return copy;
 }
 
-// Runs every command at once, each in its own shell; true when all of them succeeded.
-bool RunTogether(const std::vector<std::string>& commands) {
+// Runs every command at once, each in its own shell; true when all of them succeeded. `peakMiB`
+// is raised to the largest resident set of any of them.
+bool RunTogether(const std::vector<std::string>& commands, double& peakMiB) {
   std::vector<pid_t> children;
   bool succeeded = true;
   for (const std::string& command : commands) {
@@ -156,8 +153,10 @@ bool RunTogether(const std::vector<std::string>& commands) {
   }
   for (pid_t child : children) {
     int status = 0;
-    succeeded = waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+    struct rusage usage {};
+    succeeded = wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
                 WEXITSTATUS(status) == 0 && succeeded;
+    peakMiB = std::max(peakMiB, static_cast<double>(usage.ru_maxrss) / 1024.0);
   }
   return succeeded;
 }
@@ -176,9 +175,10 @@ void BM_BatchGroupFile(benchmark::State& state) {
     state.PauseTiming();
     RemoveOutputs(outputs);
     state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("veltra group failed");
+    if (!RunTogether({command}, PeakMemory()[static_cast<int>(state.range(0))])) {
+      state.SkipWithError("veltra group failed");
+    }
   }
-  PeakMemory()[static_cast<int>(state.range(0))] = ChildrenPeakMiB();
   state.SetItemsProcessed(state.iterations() * Rows());
 #else
   state.SkipWithError("built without the veltra command");
@@ -211,7 +211,8 @@ void BM_MachineCeiling(benchmark::State& state) {
     state.PauseTiming();
     RemoveOutputs(outputs);
     state.ResumeTiming();
-    if (!RunTogether(commands)) state.SkipWithError("veltra group failed");
+    double peakMiB = 0;
+    if (!RunTogether(commands, peakMiB)) state.SkipWithError("veltra group failed");
   }
   RemoveOutputs(outputs);
   state.SetItemsProcessed(state.iterations() * Rows() * processes);
