@@ -2,17 +2,30 @@
 // apc-extract.csv) copied VELTRA_BENCH_BATCH_COPIES times (default 52632, 1,000,008 rows, each copy
 // with its own SpellIds) is grouped by the command as a whole process, writing its output and
 // errors files, on 1, 2, 4 and 8 threads and on as many threads as the machine has cores. The
-// floor is the same spells as JSON requests (data/demo/activity/apc.jsonl, the requests the
-// extract stands for) through CS_Process on one thread in this process: the grouping that no
-// batch can avoid. The ratio, batch time over floor time on one thread, is what the batch adds
-// (reading, requests, replies, writing, starting the process and preparing). Targets: one thread
-// at least 1.5 times the 57,000 rows/s of the batch before it read in pieces; every thread count
-// up to the cores at least 0.85 of the thread count as speed-up over one thread. The peak memory
-// of each count is the largest resident set of the processes run so far (counts run in rising
-// order).
+// output and errors files of the run before are removed, untimed, before each run: replacing a
+// file of the same size costs the file system about a tenth of a second on its own, the same on
+// one thread as on many. The floor is the same spells as JSON requests (data/demo/activity/
+// apc.jsonl, the requests the extract stands for) through CS_Process on one thread in this
+// process: the grouping that no batch can avoid. The ratio, batch time over floor time on one
+// thread, is what the batch adds (reading, requests, replies, writing, starting the process and
+// preparing). Targets: one thread at least 1.5 times the 57,000 rows/s of the batch before it read
+// in pieces; every thread count up to the cores at least 0.85 of the thread count as speed-up over
+// one thread. The peak memory of each count is the largest resident set of its runs. Run with
+// --benchmark_enable_random_interleaving=true (scripts/bench does), the repetitions of every count
+// and of the ceiling are shuffled together, so that a change in the machine's load touches them
+// alike.
+//
+// The machine's own ceiling beside each count: as many independent one-thread `veltra group`
+// processes at once, each on its own copy of the file, writing its own files. The rate of each
+// over the rate of one run alone is what any one process can reach on this machine with that many
+// cores busy (the clock, the shared cache and the memory shared by the cores); a thread count's
+// share per thread over that ceiling is the part of the loss that is the batch's own.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +55,7 @@ int Copies() {
 
 std::string DataFolder() { return (kWork / "data").string() + "/"; }
 std::string InputFile() { return (kWork / "apc.csv").string(); }
+fs::path CeilingFolder() { return kWork / "ceiling"; }
 
 // Enciphers the demo tables and writes the copied extract; returns its number of rows.
 int64_t PrepareInput() {
@@ -82,12 +96,6 @@ std::map<int, double>& PeakMemory() {
   return peaks;
 }
 
-double ChildrenPeakMiB() {
-  struct rusage usage {};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 std::vector<int> ThreadCounts() {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<int> counts;
@@ -96,22 +104,118 @@ std::vector<int> ThreadCounts() {
   return counts;
 }
 
+#ifdef VELTRA_TOOL_PATH
+// The command that groups `input` on `threads` threads into `output` and `errors`.
+std::string GroupCommand(int threads, const fs::path& input, const fs::path& output,
+                         const fs::path& errors) {
+  return std::string("'") + VELTRA_TOOL_PATH + "' group --method APC --data '" + DataFolder() +
+         "' --carry Note --no-progress --threads " + std::to_string(threads) + " '" +
+         input.string() + "' -o '" + output.string() + "' --errors '" + errors.string() +
+         "' >/dev/null 2>&1";
+}
+
+void RemoveOutputs(const std::vector<fs::path>& files) {
+  std::error_code ignored;
+  for (const fs::path& file : files) fs::remove(file, ignored);
+}
+
+// Copy `number` of the input, for the processes of the machine's ceiling; empty when it could not
+// be made.
+fs::path InputCopy(int number) {
+  const fs::path copy = CeilingFolder() / ("apc-" + std::to_string(number) + ".csv");
+  std::error_code status;
+  if (fs::exists(copy, status) &&
+      fs::file_size(copy, status) == fs::file_size(InputFile(), status)) {
+    return copy;
+  }
+  fs::create_directories(CeilingFolder(), status);
+  if (!fs::copy_file(InputFile(), copy, fs::copy_options::overwrite_existing, status)) return {};
+  return copy;
+}
+
+// Runs every command at once, each in its own shell; true when all of them succeeded. `peakMiB`
+// is raised to the largest resident set of any of them.
+bool RunTogether(const std::vector<std::string>& commands, double& peakMiB) {
+  std::vector<pid_t> children;
+  bool succeeded = true;
+  for (const std::string& command : commands) {
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back('\0');
+    char* arguments[] = {shell, option, text.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, shell, nullptr, nullptr, arguments, environ) != 0) {
+      succeeded = false;
+      continue;
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    struct rusage usage {};
+    succeeded = wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0 && succeeded;
+    peakMiB = std::max(peakMiB, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  }
+  return succeeded;
+}
+#endif
+
 void BM_BatchGroupFile(benchmark::State& state) {
 #ifdef VELTRA_TOOL_PATH
   if (Rows() == 0) {
     state.SkipWithError("the demo data could not be prepared");
     return;
   }
+  const std::vector<fs::path> outputs{kWork / "out.csv", kWork / "errors.csv"};
   const std::string command =
-      std::string("'") + VELTRA_TOOL_PATH + "' group --method APC --data '" + DataFolder() +
-      "' --carry Note --no-progress --threads " + std::to_string(state.range(0)) + " '" +
-      InputFile() + "' -o '" + (kWork / "out.csv").string() + "' --errors '" +
-      (kWork / "errors.csv").string() + "' 2>/dev/null";
+      GroupCommand(static_cast<int>(state.range(0)), InputFile(), outputs[0], outputs[1]);
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("veltra group failed");
+    state.PauseTiming();
+    RemoveOutputs(outputs);
+    state.ResumeTiming();
+    if (!RunTogether({command}, PeakMemory()[static_cast<int>(state.range(0))])) {
+      state.SkipWithError("veltra group failed");
+    }
   }
-  PeakMemory()[static_cast<int>(state.range(0))] = ChildrenPeakMiB();
   state.SetItemsProcessed(state.iterations() * Rows());
+#else
+  state.SkipWithError("built without the veltra command");
+#endif
+}
+
+// N independent one-thread runs at once, each on its own copy of the input; items: the rows of
+// all of them.
+void BM_MachineCeiling(benchmark::State& state) {
+#ifdef VELTRA_TOOL_PATH
+  const int processes = static_cast<int>(state.range(0));
+  if (Rows() == 0) {
+    state.SkipWithError("the demo data could not be prepared");
+    return;
+  }
+  std::vector<std::string> commands;
+  std::vector<fs::path> outputs;
+  for (int number = 0; number < processes; ++number) {
+    const fs::path input = InputCopy(number);
+    if (input.empty()) {
+      state.SkipWithError("the copies of the input could not be made");
+      return;
+    }
+    const std::string stem = (CeilingFolder() / std::to_string(number)).string();
+    outputs.push_back(stem + "-out.csv");
+    outputs.push_back(stem + "-errors.csv");
+    commands.push_back(GroupCommand(1, input, outputs[outputs.size() - 2], outputs.back()));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveOutputs(outputs);
+    state.ResumeTiming();
+    double peakMiB = 0;
+    if (!RunTogether(commands, peakMiB)) state.SkipWithError("veltra group failed");
+  }
+  RemoveOutputs(outputs);
+  state.SetItemsProcessed(state.iterations() * Rows() * processes);
 #else
   state.SkipWithError("built without the veltra command");
 #endif
@@ -154,6 +258,12 @@ int main(int argc, char** argv) {
       ->Repetitions(veltra::bench::Repetitions())
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
+  auto* ceiling = benchmark::RegisterBenchmark("MachineCeiling", BM_MachineCeiling);
+  for (int count : counts) ceiling->Arg(count);
+  ceiling->MinTime(minTime)
+      ->Repetitions(veltra::bench::Repetitions())
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProcessFloor", BM_ProcessFloor)
       ->MinTime(minTime)
       ->Repetitions(veltra::bench::Repetitions())
@@ -173,16 +283,31 @@ int main(int argc, char** argv) {
            " episodes/s | " + Fixed(floorRatio, 2) + "x floor | at least " +
            Fixed(1.5 * kBefore, 0) + " rows/s (1.5 x 57000) | " +
            veltra::bench::Verdict(single / kBefore, 1.5, false) + " |");
+  const double alone = reporter.Find("MachineCeiling/1").itemsPerSecond;
   for (int count : counts) {
-    if (count == 1) continue;
-    const double rate = reporter.Find("BatchGroupFile/" + std::to_string(count)).itemsPerSecond;
-    const double speedup = single > 0 ? rate / single : 0;
-    rows.Add("| Batch group, file in and out, " + std::to_string(count) + " threads | " +
-             Fixed(rate, 0) + " rows/s, peak " + Fixed(PeakMemory()[count], 0) +
-             " MiB | 1 thread " + Fixed(single, 0) + " rows/s | " + Fixed(speedup, 2) +
-             "x speed-up, " + Fixed(speedup / count, 2) +
-             " per thread | at least 0.85 per thread | " +
-             veltra::bench::Verdict(speedup / count, 0.85, false) + " |");
+    // Of each of `count` one-thread processes at once, over one alone.
+    const double each =
+        reporter.Find("MachineCeiling/" + std::to_string(count)).itemsPerSecond / count;
+    const double ceiling = alone > 0 ? each / alone : 0;
+    if (count > 1) {
+      const double rate = reporter.Find("BatchGroupFile/" + std::to_string(count)).itemsPerSecond;
+      const double speedup = single > 0 ? rate / single : 0;
+      const double perThread = speedup / count;
+      rows.Add("| Batch group, file in and out, " + std::to_string(count) + " threads | " +
+               Fixed(rate, 0) + " rows/s, peak " + Fixed(PeakMemory()[count], 0) +
+               " MiB | 1 thread " + Fixed(single, 0) + " rows/s; machine ceiling " +
+               Fixed(ceiling, 2) + " per process | " + Fixed(speedup, 2) + "x speed-up, " +
+               Fixed(perThread, 2) + " per thread (" +
+               Fixed(ceiling > 0 ? perThread / ceiling : 0, 2) +
+               " of the ceiling) | at least 0.85 per thread | " +
+               veltra::bench::Verdict(perThread, 0.85, false) + " |");
+    }
+    rows.Add("| Machine ceiling, " + std::to_string(count) + " one-thread `veltra group` process" +
+             (count == 1 ? "" : "es") + " at once | " + Fixed(each, 0) +
+             " rows/s each | 1 process alone " + Fixed(alone, 0) + " rows/s | " +
+             Fixed(ceiling, 2) +
+             " per process | what one process can reach (reference) | "
+             "not a target |");
   }
   return 0;
 }

@@ -81,7 +81,17 @@ TEST(RowChunkerTest, PiecesReadApartGiveTheRowsOfTheWhole) {
           pieces += Rows(*ReaderOf(input, std::move(piece.text), piece.firstLine, limits));
           break;
         }
-        pieces += Rows(*ReaderOf(nullptr, std::move(piece.text), piece.firstLine, limits));
+        // Read in place, as a worker reads its piece, it gives the same rows as a copy.
+        CsvReader inPlace(nullptr, limits);
+        inPlace.ReadsFromInsideFile();
+        inPlace.ExpectCells(3);
+        inPlace.SkipLineNumbers(piece.firstLine - 1);
+        inPlace.ReadText(piece.text);
+        const std::string rows = Rows(inPlace);
+        const std::string copied =
+            Rows(*ReaderOf(nullptr, std::move(piece.text), piece.firstLine, limits));
+        EXPECT_EQ(rows, copied) << "target " << target << ", at most " << maxBytes;
+        pieces += copied;
       }
       std::fclose(input);
       EXPECT_EQ(pieces, whole) << "target " << target << ", at most " << maxBytes;

@@ -25,7 +25,21 @@ std::string Size(std::size_t bytes) {
 }  // namespace
 
 bool CsvReader::Refill() {
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
   position_ = 0;
+  if (!borrowed_.empty()) {
+    window_ = borrowed_.data();
+    filled_ = borrowed_.size();
+    borrowed_ = {};
+    return true;
+  }
+  if (prefixRead_ == prefix_.size() && (ended_ || input_ == nullptr)) {
+    filled_ = 0;
+    ended_ = true;
+    return false;
+  }
+  if (block_.empty()) block_.resize(kBlockBytes);
+  window_ = block_.data();
   if (prefixRead_ < prefix_.size()) {
     filled_ = std::min(block_.size(), prefix_.size() - prefixRead_);
     std::memcpy(block_.data(), prefix_.data() + prefixRead_, filled_);
@@ -51,7 +65,7 @@ bool CsvReader::ReadLine(std::string_view& line, bool& cut) {
   }
   if (!started_) {
     started_ = true;
-    if (Refill() && filled_ >= 3 && std::memcmp(block_.data(), "\xEF\xBB\xBF", 3) == 0) {
+    if (Refill() && filled_ >= 3 && std::memcmp(window_, "\xEF\xBB\xBF", 3) == 0) {
       position_ = 3;
       consumed_ = 3;
     }
@@ -64,7 +78,7 @@ bool CsvReader::ReadLine(std::string_view& line, bool& cut) {
       if (!crossed) return false;
       break;
     }
-    const char* start = block_.data() + position_;
+    const char* start = window_ + position_;
     const std::size_t available = filled_ - position_;
     const void* found = std::memchr(start, '\n', available);
     const std::size_t length =
@@ -232,8 +246,10 @@ bool CsvReader::StartsRow(std::string_view line) const {
 
 bool CsvReader::TakeUnread(std::string& text) {
   if (hasPending_) return false;
-  text.append(block_.data() + position_, filled_ - position_);
+  if (position_ < filled_) text.append(window_ + position_, filled_ - position_);
   position_ = filled_;
+  text.append(borrowed_);
+  borrowed_ = {};
   text.append(prefix_, prefixRead_);
   std::string().swap(prefix_);
   prefixRead_ = 0;

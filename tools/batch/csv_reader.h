@@ -61,6 +61,9 @@ class CsvReader {
   void ReadsFromInsideFile() { started_ = true; }
   // Text read before the input's own bytes, as though it were their start.
   void Prepend(std::string text) { prefix_ = std::move(text); }
+  // Reads `text` before the input's own bytes as Prepend does, without copying it. Requires:
+  // `text` outlives the reading, and nothing is prepended.
+  void ReadText(std::string_view text) { borrowed_ = text; }
   // Hands the bytes read from the input but not yet parsed to the caller, who reads on from the
   // input itself; false (nothing handed) when a line is held back for the next row.
   bool TakeUnread(std::string& text);
@@ -106,8 +109,10 @@ class CsvReader {
   CsvLimits limits_;
   char separator_ = ',';
   std::size_t expectedCells_ = 0;
-  std::vector<char> block_ = std::vector<char>(1 << 16);
-  std::string prefix_;  // read before the input (Prepend)
+  std::vector<char> block_;       // made on the first read from the input or the prepended text
+  std::string prefix_;            // read before the input (Prepend)
+  std::string_view borrowed_;     // read before the input (ReadText), not yet reached
+  const char* window_ = nullptr;  // the text being parsed: the block or the borrowed text
   std::size_t prefixRead_ = 0;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -19,7 +19,7 @@ bool NextRow(CsvReader& reader, const BatchLayout& layout, EpisodeRow& row, std:
 void GroupPiece(std::string_view text, uint64_t firstLine, const PieceReading& settings,
                 SpellGrouper& grouper, const SeenSpells* earlier, ChunkResult& result) {
   CsvReader reader(nullptr, settings.limits);
-  reader.Prepend(std::string(text));
+  reader.ReadText(text);
   reader.ReadsFromInsideFile();
   reader.SetSeparator(settings.separator);
   reader.ExpectCells(settings.layout->cellCount);

@@ -29,8 +29,12 @@ void BatchPipeline::RunWorker(int worker) {
     if (queue_.empty()) return;
     auto [sequence, chunk] = std::move(queue_.front());
     queue_.pop_front();
-    lock.unlock();
     ChunkResult result;
+    if (!spare_.empty()) {
+      result = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
     work_(worker, chunk, result);
     lock.lock();
     done_.emplace(sequence, std::move(result));
@@ -45,8 +49,10 @@ void BatchPipeline::EmitReady(std::unique_lock<std::mutex>& lock) {
     done_.erase(next);
     lock.unlock();
     emit_(result);
+    result.Clear();
     lock.lock();
     ++emitted_;
+    if (spare_.size() < limit_) spare_.push_back(std::move(result));
   }
 }
 

@@ -1,7 +1,9 @@
 // Runs chunks of work on a fixed number of worker threads and hands their results back in the
 // order the chunks were submitted, on the submitting thread. At most a fixed number of chunks
 // (a few per worker) are queued, running or waiting to be handed back at any time: Submit blocks
-// until there is room, so memory stays bounded whatever the input size.
+// until there is room, so memory stays bounded whatever the input size. A result handed back is
+// emptied and given to a later chunk, so that the workers write into texts that have their room
+// already (no more results are kept than can be under way).
 #pragma once
 
 #include <condition_variable>
@@ -48,6 +50,7 @@ class BatchPipeline {
   std::condition_variable resultReady_;
   std::deque<std::pair<uint64_t, BatchChunk>> queue_;
   std::map<uint64_t, ChunkResult> done_;
+  std::vector<ChunkResult> spare_;  // handed back and emptied, for the next chunks
   uint64_t submitted_ = 0;
   uint64_t emitted_ = 0;
   bool stopping_ = false;

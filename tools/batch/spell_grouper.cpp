@@ -163,6 +163,23 @@ void ReadReply(char* text, rapidjson::Document& reply) {
 
 }  // namespace
 
+void ChunkResult::Clear() {
+  output.clear();
+  errors.clear();
+  traces.clear();
+  traced.clear();
+  rowsWritten = 0;
+  rowsRejected = 0;
+  summary = BatchSummary();
+  rowEnds.clear();
+  text.clear();
+  firstLine = 0;
+  rowsRead = 0;
+  notes.clear();
+  spells.clear();
+  observed.reset();
+}
+
 SpellGrouper::SpellGrouper(const GroupingSet& set, const MethodSchema& schema,
                            const BatchLayout& layout, const GrouperSettings& settings)
     : set_(set),

@@ -41,6 +41,9 @@ struct ChunkResult {
   std::vector<BatchNote> notes;
   SeenSpells spells;
   std::unique_ptr<ObservedChunk> observed;  // what the run's SpellObserver kept, when it has one
+
+  // Empties the result for the next chunk, keeping the room its texts and lists have grown.
+  void Clear();
 };
 
 struct GrouperSettings {
