@@ -75,6 +75,15 @@ struct DataRecord {
 
   void AddError(ErrorEntry entry) { errors.push_back(std::move(entry)); }
 
+  // As a fresh record, keeping the storage of small values (ItemStore::clear) for the next use.
+  void Clear() {
+    success = false;
+    errors.clear();
+    items.clear();
+    arrays.clear();
+    trace = nullptr;
+  }
+
  private:
   // Out of line: inlined with a value known while compiling, GCC 12 warns of an overlap that
   // cannot happen.

@@ -24,6 +24,7 @@ template <typename T, std::size_t kSlots, const NameIndex& kNames>
 class ItemStore {
  public:
   using Entry = std::pair<std::string_view, const T&>;
+  static constexpr std::size_t kKeptCapacity = 256;
 
   class const_iterator {
    public:
@@ -85,9 +86,7 @@ class ItemStore {
   // The value in known slot `slot` (kNames.Slot of its name, resolved beforehand), or null when
   // absent: no search of the names at all.
   T* FindAt(std::size_t slot) { return present_.test(slot) ? &known_[slot] : nullptr; }
-  const T* FindAt(std::size_t slot) const {
-    return present_.test(slot) ? &known_[slot] : nullptr;
-  }
+  const T* FindAt(std::size_t slot) const { return present_.test(slot) ? &known_[slot] : nullptr; }
   std::size_t count(std::string_view name) const { return Find(name) != nullptr ? 1 : 0; }
   const T& at(std::string_view name) const {
     const T* value = Find(name);
@@ -113,9 +112,16 @@ class ItemStore {
     return 1;
   }
 
+  // Removes every item. The known slots keep the storage of small values (a text of up to
+  // kKeptCapacity bytes, a list of up to kKeptCapacity elements) for the next values to use.
   void clear() {
     for (std::size_t slot = NextPresent(0); slot < kSlots; slot = NextPresent(slot + 1)) {
-      known_[slot] = T{};
+      T& value = known_[slot];
+      if (value.capacity() > kKeptCapacity) {
+        value = T{};
+      } else {
+        value.clear();
+      }
     }
     present_.reset();
     others_.clear();

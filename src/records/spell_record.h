@@ -21,6 +21,17 @@ struct SpellRecord : DataRecord {
   SpellRecord() = default;
   SpellRecord(const SpellRecord&) = delete;
   SpellRecord& operator=(const SpellRecord&) = delete;
+
+  // As a fresh record, except that the first `keptEpisodes` episode records stay, each cleared
+  // (DataRecord::Clear), for a reader to fill again (and drop the ones it does not need); the
+  // others are dropped. Storage of small values is kept for the next use.
+  void Clear(std::size_t keptEpisodes) {
+    DataRecord::Clear();
+    reportingRecord = this;
+    procedureSources.clear();
+    if (episodes.size() > keptEpisodes) episodes.resize(keptEpisodes);
+    for (DataRecord& episode : episodes) episode.Clear();
+  }
 };
 
 }  // namespace veltra
