@@ -26,6 +26,7 @@ class RequestRecords {
       kept_ = &kept;
       kept.inUse = true;
       kept.request.Clear();
+      kept.text.clear();
       kept.spell.Clear(kKeptEpisodes);
     } else {
       own_ = std::make_unique<Kept>();
@@ -39,11 +40,18 @@ class RequestRecords {
 
   GroupingRequest& request() { return records().request; }
   SpellRecord& spell() { return records().spell; }
+  // A copy of the request's text to be read in place.
+  char* CopyText(const char* request, std::size_t requestBytes) {
+    std::string& text = records().text;
+    text.assign(request, requestBytes);
+    return text.data();
+  }
 
  private:
   struct Kept {
     GroupingRequest request;
     SpellRecord spell;
+    std::string text;
     bool inUse = false;
   };
   Kept& records() { return kept_ != nullptr ? *kept_ : *own_; }
@@ -121,7 +129,8 @@ void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace)
   RequestRecords records(requestBytes, trace != nullptr);
   GroupingRequest& groupingRequest = records.request();
   SpellRecord& spell = records.spell();
-  const RequestReading reading = ReadGroupingRequest(request, groupingRequest, spell);
+  const RequestReading reading =
+      ReadGroupingRequest(records.CopyText(request, requestBytes), groupingRequest, spell);
   if (reading != RequestReading::kRead) {
     if (trace != nullptr) {
       NoteRefused(*trace, reading == RequestReading::kNotJson

@@ -72,12 +72,12 @@ class RequestHandler {
         if (IsEpisodesMember(name)) {
           place_ = Place::kEpisodesValue;
         } else {
-          key_.assign(name);
+          key_ = name;
           place_ = Place::kSpellItem;
         }
         return true;
       case Place::kEpisodeMembers:
-        key_.assign(name);
+        key_ = name;
         place_ = Place::kEpisodeItem;
         return true;
       default:
@@ -297,7 +297,7 @@ class RequestHandler {
   bool sawExtraEpisodeItems_ = false;
   std::size_t skipDepth_ = 0;
   Place resumeAt_ = Place::kRoot;
-  std::string key_;  // the name of the member whose value comes next
+  std::string_view key_;  // the name of the member whose value comes next (in the text)
   DataRecord* episode_ = nullptr;
   std::size_t episodesRead_ = 0;
   Values* values_ = nullptr;
@@ -305,8 +305,8 @@ class RequestHandler {
   std::vector<std::string>* names_ = nullptr;
 };
 
-// The reader's stack (the text of the string being read, the nesting) takes its first kilobytes
-// from a buffer on the caller's stack, so a request of ordinary size is read without the heap.
+// The reader's stack (the nesting) takes its first kilobytes from a buffer on the caller's
+// stack, so a request of ordinary size is read without the heap.
 class StackReader {
  public:
   using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>,
@@ -323,11 +323,12 @@ class StackReader {
 
 }  // namespace
 
-RequestReading ReadGroupingRequest(const char* text, GroupingRequest& request, SpellRecord& spell) {
+RequestReading ReadGroupingRequest(char* text, GroupingRequest& request, SpellRecord& spell) {
   StackReader stackReader;
   RequestHandler handler(request, spell);
-  rapidjson::StringStream stream(text);
-  stackReader.reader().Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  rapidjson::InsituStringStream stream(text);
+  stackReader.reader().Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream,
+                                                                                           handler);
   if (spell.episodes.size() > handler.episodesRead()) spell.episodes.resize(handler.episodesRead());
   if (stackReader.reader().HasParseError()) return RequestReading::kNotJson;
   return handler.usable() ? RequestReading::kRead : RequestReading::kNotRequest;

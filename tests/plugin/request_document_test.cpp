@@ -21,10 +21,15 @@ using testing::ProcessWithFixtureSet;
 using testing::SourceDir;
 using testing::UseFixtureSet;
 
+// Reads a copy of `text` (the reader overwrites what it reads).
+RequestReading ReadCopy(std::string text, GroupingRequest& request, SpellRecord& spell) {
+  return ReadGroupingRequest(text.data(), request, spell);
+}
+
 RequestReading Read(const std::string& text) {
   GroupingRequest request;
   SpellRecord spell;
-  return ReadGroupingRequest(text.c_str(), request, spell);
+  return ReadCopy(text, request, spell);
 }
 
 TEST(RequestDocument, TheFirstOfARootMemberNamedTwiceCounts) {
@@ -86,7 +91,7 @@ TEST(RequestDocument, MembersAreReadInOrderAndOtherValuesPassedOver) {
       R"("Spell":{"Id":"S","Id":"T","Age":45,"Diagnosis":["A",1,["B"],{"c":"C"}],"Diagnosis":["D"],)"
       R"("Other":{"Episodes":5},"Episodes":[{"Id":"1","Procedure":[],"Age":"3","Age":null}],)"
       R"("EpisodesMore":[{"Id":"2","Id":"2a\u0000b"}]}})";
-  ASSERT_EQ(ReadGroupingRequest(text, request, spell), RequestReading::kRead);
+  ASSERT_EQ(ReadCopy(text, request, spell), RequestReading::kRead);
   EXPECT_EQ(request.group, "APC");
   EXPECT_EQ(request.extraSpellItems, (std::vector<std::string>{"HRG", "DGVP"}));
   EXPECT_TRUE(request.extraEpisodeItems.empty());
@@ -113,16 +118,15 @@ TEST(RequestDocument, ClearedRecordsReadAsFreshOnes) {
   for (const std::size_t kept : {std::size_t{0}, std::size_t{2}, std::size_t{100}}) {
     request.Clear();
     spell.Clear(kept);
-    ASSERT_EQ(ReadGroupingRequest(first.c_str(), request, spell), RequestReading::kRead);
+    ASSERT_EQ(ReadCopy(first, request, spell), RequestReading::kRead);
     spell.episodes[0].success = true;
     spell.episodes[0].AddError(ErrorEntry::Message("X", "y"));
     spell.reportingRecord = &spell.episodes[1];
 
     request.Clear();
     spell.Clear(kept);
-    ASSERT_EQ(
-        ReadGroupingRequest(R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"7"}]}})", request, spell),
-        RequestReading::kRead);
+    ASSERT_EQ(ReadCopy(R"({"Group":"ACC","Spell":{"Episodes":[{"Id":"7"}]}})", request, spell),
+              RequestReading::kRead);
     EXPECT_EQ(request.group, "ACC");
     EXPECT_TRUE(request.extraEpisodeItems.empty());
     EXPECT_TRUE(spell.items.empty());
