@@ -155,7 +155,7 @@ class ItemStore {
     for (std::size_t slot = NextPresent(0); slot < kSlots; slot = NextPresent(slot + 1)) {
       T& value = known_[slot];
       if (value.capacity() > kKeptCapacity) {
-        value = T{};
+        T().swap(value);
       } else {
         value.clear();
       }
