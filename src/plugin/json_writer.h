@@ -26,55 +26,68 @@ class JsonWriter : public rapidjson::Writer<ReplyBuffer, rapidjson::UTF8<>, rapi
   using Base::Base;
 
   bool String(const char* text, rapidjson::SizeType length, bool = false) {
-    Note(text, length);
-    return Text(text, length);
+    return Text(text, length, true);
   }
   bool Key(const char* text, rapidjson::SizeType length, bool = false) {
-    Note(text, length);
-    return Text(text, length);
+    return Text(text, length, true);
   }
-  // A key the caller knows to be UTF-8 (one of the system's own names), written unchecked.
-  bool OwnKey(const char* text, rapidjson::SizeType length) { return Text(text, length); }
+  // A key the caller knows to be UTF-8 with nothing to escape (one of the system's own names),
+  // written unchecked.
+  bool OwnKey(const char* text, rapidjson::SizeType length) {
+    Prefix(rapidjson::kStringType);
+    os_->PutQuoted(text, length);
+    return EndValue(true);
+  }
   // A text written so far was not UTF-8.
   bool wroteInvalidText() const { return invalidText_; }
 
  private:
   // As RapidJSON's String, but a text that needs no escape (no control character, quote or
   // backslash; other bytes RapidJSON copies as they are) is copied whole rather than byte by byte.
-  bool Text(const char* text, rapidjson::SizeType length) {
+  // One pass over the text tells both whether it needs an escape and whether it is all ASCII
+  // (only text that is not is checked for UTF-8, when `check` asks for it).
+  bool Text(const char* text, rapidjson::SizeType length, bool check) {
     Prefix(rapidjson::kStringType);
-    if (!NeedsEscape(text, length)) {
-      os_->Put('"');
-      os_->PutText(text, length);
-      os_->Put('"');
+    const uint64_t kinds = Kinds(text, length);
+    if (check && (kinds & kNotAscii) != 0 && !invalidText_) {
+      invalidText_ = !IsUtf8Text(text, length);
+    }
+    if ((kinds & kNeedsEscape) == 0) {
+      os_->PutQuoted(text, length);
       return EndValue(true);
     }
     return EndValue(WriteString(text, length));
   }
+
+  static constexpr uint64_t kNeedsEscape = 1;
+  static constexpr uint64_t kNotAscii = 2;
   // Eight bytes at a time: a byte below 0x20, or one equal to a quote or a backslash (a zero byte
-  // after an exclusive or), sets the high bit of its lane.
-  static bool NeedsEscape(const char* text, rapidjson::SizeType length) {
+  // after an exclusive or), sets the high bit of its lane in `escape`; a byte of 0x80 or more has
+  // its own high bit set.
+  static uint64_t Kinds(const char* text, rapidjson::SizeType length) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
     const auto below = [](uint64_t word, uint64_t limit) {
       return (word - kOnes * limit) & ~word & kHigh;
     };
+    uint64_t escape = 0;
+    uint64_t high = 0;
     rapidjson::SizeType i = 0;
     for (; i + 8 <= length; i += 8) {
       uint64_t word;
       std::memcpy(&word, text + i, sizeof word);
-      if (below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1)) {
-        return true;
-      }
+      escape |=
+          below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
+      high |= word & kHigh;
     }
+    bool tailEscape = false;
+    bool tailHigh = false;
     for (; i < length; ++i) {
       const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte < 0x20 || byte == '"' || byte == '\\') return true;
+      tailEscape |= byte < 0x20 || byte == '"' || byte == '\\';
+      tailHigh |= byte >= 0x80;
     }
-    return false;
-  }
-  void Note(const char* text, rapidjson::SizeType length) {
-    if (!invalidText_) invalidText_ = !IsUtf8Text(text, length);
+    return (escape != 0 || tailEscape ? kNeedsEscape : 0) | (high != 0 || tailHigh ? kNotAscii : 0);
   }
 
   bool invalidText_ = false;

@@ -1,6 +1,5 @@
-#include <rapidjson/document.h>
-
 #include <cstring>
+#include <memory>
 
 #include "plugin/grouper.h"
 #include "plugin/reply_document.h"
@@ -11,25 +10,54 @@
 namespace veltra {
 namespace {
 
-// The parsed request: its values and the parser's stack take their first kilobytes from buffers on
-// the caller's stack, so a request of ordinary size is parsed without touching the heap.
-class RequestDocument {
+// The records a request is read into, kept on each thread from one request to the next so that
+// their storage serves again. A request longer than kKeptRequestBytes, a traced one, or one that
+// comes while the thread's records are in use is read into records of its own; after a request of
+// more than kKeptEpisodes episodes only that many are kept. So a thread keeps a few megabytes at
+// most, and typically some hundred kilobytes.
+class RequestRecords {
  public:
-  using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
-                                              rapidjson::MemoryPoolAllocator<>>;
-  // cppcheck-suppress uninitMemberVar ; the buffers are the pools' storage, written before read
-  RequestDocument()
-      : valuePool_(valueBuffer_, sizeof(valueBuffer_)),
-        stackPool_(stackBuffer_, sizeof(stackBuffer_)),
-        document_(&valuePool_, sizeof(stackBuffer_) / 2, &stackPool_) {}
-  Document& document() { return document_; }
+  static constexpr std::size_t kKeptRequestBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kKeptEpisodes = 100;
+
+  RequestRecords(std::size_t requestBytes, bool traced) {
+    static thread_local Kept kept;
+    if (requestBytes <= kKeptRequestBytes && !traced && !kept.inUse) {
+      kept_ = &kept;
+      kept.inUse = true;
+      kept.request.Clear();
+      kept.text.clear();
+      kept.spell.Clear(kKeptEpisodes);
+    } else {
+      own_ = std::make_unique<Kept>();
+    }
+  }
+  ~RequestRecords() {
+    if (kept_ != nullptr) kept_->inUse = false;
+  }
+  RequestRecords(const RequestRecords&) = delete;
+  RequestRecords& operator=(const RequestRecords&) = delete;
+
+  GroupingRequest& request() { return records().request; }
+  SpellRecord& spell() { return records().spell; }
+  // A copy of the request's text to be read in place.
+  char* CopyText(const char* request, std::size_t requestBytes) {
+    std::string& text = records().text;
+    text.assign(request, requestBytes);
+    return text.data();
+  }
 
  private:
-  alignas(8) char valueBuffer_[16 * 1024];
-  alignas(8) char stackBuffer_[4 * 1024];
-  rapidjson::MemoryPoolAllocator<> valuePool_;
-  rapidjson::MemoryPoolAllocator<> stackPool_;
-  Document document_;
+  struct Kept {
+    GroupingRequest request;
+    SpellRecord spell;
+    std::string text;
+    bool inUse = false;
+  };
+  Kept& records() { return kept_ != nullptr ? *kept_ : *own_; }
+
+  Kept* kept_ = nullptr;
+  std::unique_ptr<Kept> own_;
 };
 
 [[gnu::cold, gnu::noinline]] void NoteRefused(TraceRecorder& trace, std::string_view why) {
@@ -92,20 +120,22 @@ void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace)
     if (trace != nullptr) NoteRefused(*trace, "there is no request");
     return WriteMalformedReply(out);
   }
-  if (!IsUtf8Text(request, std::strlen(request))) {
+  const std::size_t requestBytes = std::strlen(request);
+  if (!IsUtf8Text(request, requestBytes)) {
     if (trace != nullptr) NoteRefused(*trace, "the request is not UTF-8 text");
     return WriteMalformedReply(out);
   }
 
-  RequestDocument parsed;
-  RequestDocument::Document& document = parsed.document();
-  document.Parse<rapidjson::kParseIterativeFlag>(request);
-  GroupingRequest groupingRequest;
-  SpellRecord spell;
-  if (document.HasParseError() || !ReadGroupingRequest(document, groupingRequest, spell)) {
+  RequestRecords records(requestBytes, trace != nullptr);
+  GroupingRequest& groupingRequest = records.request();
+  SpellRecord& spell = records.spell();
+  const RequestReading reading =
+      ReadGroupingRequest(records.CopyText(request, requestBytes), groupingRequest, spell);
+  if (reading != RequestReading::kRead) {
     if (trace != nullptr) {
-      NoteRefused(*trace, document.HasParseError() ? "the request is not JSON text"
-                                                   : "the request is not a grouping request");
+      NoteRefused(*trace, reading == RequestReading::kNotJson
+                              ? "the request is not JSON text"
+                              : "the request is not a grouping request");
     }
     return WriteMalformedReply(out);
   }

@@ -29,6 +29,21 @@ class ReplyBuffer {
     if (stored > 0) std::memcpy(data_ + length_, text, stored);
     length_ += size;
   }
+  // Put of a quote, each of `size` characters and a quote. A short text where the buffer has room
+  // is copied in place, without a call into the library.
+  void PutQuoted(const char* text, uint64_t size) {
+    if (length_ < capacity_ && capacity_ - length_ >= size + 2 && size <= 16) {
+      char* at = data_ + length_;
+      *at++ = '"';
+      CopyShort(at, text, size);
+      at[size] = '"';
+      length_ += size + 2;
+      return;
+    }
+    Put('"');
+    PutText(text, size);
+    Put('"');
+  }
   void Flush() {}
 
   // Once, after the outermost value closed.
@@ -53,6 +68,20 @@ class ReplyBuffer {
   uint64_t SizeNeeded() const { return documentLength_ + 1; }
 
  private:
+  // Copies `size` (at most 16) bytes, by two overlapping words where there are eight or more.
+  static void CopyShort(char* to, const char* from, uint64_t size) {
+    if (size >= 8) {
+      uint64_t first;
+      uint64_t last;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + size - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + size - 8, &last, 8);
+      return;
+    }
+    for (uint64_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+
   char* data_;
   uint64_t capacity_;
   uint64_t length_ = 0;

@@ -36,11 +36,9 @@ void WriteItems(ReplyWriter& writer, const DataRecord& record, std::span<const I
   for (const ItemRef& item : items) WriteItem(writer, record, item);
 }
 
-void WriteExtraItems(ReplyWriter& writer, const DataRecord& record, const rapidjson::Value* names) {
-  if (names == nullptr) return;
-  for (const rapidjson::Value& name : names->GetArray()) {
-    if (name.IsString()) WriteItem(writer, record, ResolveItem(TextOf(name)));
-  }
+void WriteExtraItems(ReplyWriter& writer, const DataRecord& record,
+                     const std::vector<std::string>& names) {
+  for (const std::string& name : names) WriteItem(writer, record, ResolveItem(name));
 }
 
 void WriteErrors(ReplyWriter& writer, const std::vector<ErrorEntry>& errors,

@@ -1,30 +1,44 @@
-// Reads a parsed grouping request into a spell record. Accepts exactly the documents the
-// request format allows; anything else (a root that is not an object, no "Group" string, a missing
-// or non-object "Spell", a bad "Episodes..." member, a "MaxErrors" that is neither a string nor a
-// 32-bit integer) is refused before the record is touched further, and the caller replies "{}".
+// Reads a grouping request, a JSON text, straight into a spell record as RapidJSON's reader goes
+// through it (its default rules, iteratively, in place), with no document tree in between. Accepts
+// exactly the documents the request format allows; anything else (a root that is not an object, no
+// "Group" string, a missing or non-object "Spell", a bad "Episodes..." member, a "MaxErrors" that
+// is neither a string nor a 32-bit integer) is refused, and the caller replies "{}". Of a root
+// member named twice the first counts; members of the spell and its episodes are read in order
+// (a later single-valued item overwrites, a later list appends). Keeps no state between calls.
 #pragma once
 
-#include <rapidjson/document.h>
-
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/spell_record.h"
 
 namespace veltra {
 
 struct GroupingRequest {
-  std::string_view group;                               // the text of "Group"
-  const rapidjson::Value* extraSpellItems = nullptr;    // "ExtraSpellItems" when an array
-  const rapidjson::Value* extraEpisodeItems = nullptr;  // "ExtraEpisodeItems" when an array
+  std::string group;                           // the text of "Group"
+  std::vector<std::string> extraSpellItems;    // the texts in "ExtraSpellItems" when an array
+  std::vector<std::string> extraEpisodeItems;  // the texts in "ExtraEpisodeItems" when an array
+
+  // As a fresh request, keeping the storage.
+  void Clear() {
+    group.clear();
+    extraSpellItems.clear();
+    extraEpisodeItems.clear();
+  }
 };
 
-// Fills `request` and `spell` (a fresh record) from the document root; false when the document
-// is not a usable request.
-bool ReadGroupingRequest(const rapidjson::Value& root, GroupingRequest& request,
-                         SpellRecord& spell);
+enum class RequestReading {
+  kRead,        // a grouping request: `request` and `spell` hold it
+  kNotJson,     // RapidJSON's reader rejects the text
+  kNotRequest,  // JSON text, but not a grouping request
+};
 
-inline std::string_view TextOf(const rapidjson::Value& value) {
-  return {value.GetString(), value.GetStringLength()};
-}
+// Reads the NUL-terminated `text` in place (it is overwritten: strings are unescaped where they
+// stand) into `request` and `spell`, both fresh or cleared
+// (GroupingRequest::Clear, SpellRecord::Clear): the episode records a cleared spell still holds are
+// filled again in order, and those the request does not need are dropped. Unless the answer is
+// kRead, what the two hold is unspecified.
+RequestReading ReadGroupingRequest(char* text, GroupingRequest& request, SpellRecord& spell);
 
 }  // namespace veltra

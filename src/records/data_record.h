@@ -25,6 +25,8 @@ using ItemMap = ItemStore<std::string, kSingleItemSlots, kSingleItemNames>;
 using ArrayMap = ItemStore<Values, kMultiItemSlots, kMultiItemNames>;
 
 struct DataRecord {
+  static constexpr std::size_t kKeptErrors = 256;
+
   bool success = false;
   std::vector<ErrorEntry> errors;
   ItemMap items;
@@ -74,6 +76,20 @@ struct DataRecord {
   bool InsertArray(std::string_view name, const Values& values);
 
   void AddError(ErrorEntry entry) { errors.push_back(std::move(entry)); }
+
+  // As a fresh record, keeping the storage of small values (ItemStore::clear) and of a list of
+  // errors of up to kKeptErrors for the next use.
+  void Clear() {
+    success = false;
+    if (errors.capacity() > kKeptErrors) {
+      errors = std::vector<ErrorEntry>();
+    } else {
+      errors.clear();
+    }
+    items.clear();
+    arrays.clear();
+    trace = nullptr;
+  }
 
  private:
   // Out of line: inlined with a value known while compiling, GCC 12 warns of an overlap that

@@ -7,8 +7,9 @@
 #pragma once
 
 #include <array>
-#include <bitset>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
@@ -20,10 +21,47 @@
 
 namespace veltra {
 
+// Which of `kSlots` slots are taken, one bit a slot, with the next taken slot found a word at a
+// time.
+template <std::size_t kSlots>
+class SlotSet {
+ public:
+  void set(std::size_t slot) { words_[slot / 64] |= Bit(slot); }
+  void reset(std::size_t slot) { words_[slot / 64] &= ~Bit(slot); }
+  void reset() { words_.fill(0); }
+  bool test(std::size_t slot) const { return (words_[slot / 64] & Bit(slot)) != 0; }
+  bool none() const {
+    for (uint64_t word : words_) {
+      if (word != 0) return false;
+    }
+    return true;
+  }
+  std::size_t count() const {
+    std::size_t taken = 0;
+    for (uint64_t word : words_) taken += static_cast<std::size_t>(std::popcount(word));
+    return taken;
+  }
+  // The first taken slot at `slot` or after it, or kSlots when there is none.
+  std::size_t Next(std::size_t slot) const {
+    for (std::size_t word = slot / 64; word < kWords; ++word) {
+      uint64_t bits = words_[word];
+      if (word == slot / 64) bits &= ~uint64_t{0} << (slot % 64);
+      if (bits != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+    return kSlots;
+  }
+
+ private:
+  static constexpr std::size_t kWords = (kSlots + 63) / 64;
+  static uint64_t Bit(std::size_t slot) { return uint64_t{1} << (slot % 64); }
+  std::array<uint64_t, kWords> words_{};
+};
+
 template <typename T, std::size_t kSlots, const NameIndex& kNames>
 class ItemStore {
  public:
   using Entry = std::pair<std::string_view, const T&>;
+  static constexpr std::size_t kKeptCapacity = 256;
 
   class const_iterator {
    public:
@@ -85,9 +123,7 @@ class ItemStore {
   // The value in known slot `slot` (kNames.Slot of its name, resolved beforehand), or null when
   // absent: no search of the names at all.
   T* FindAt(std::size_t slot) { return present_.test(slot) ? &known_[slot] : nullptr; }
-  const T* FindAt(std::size_t slot) const {
-    return present_.test(slot) ? &known_[slot] : nullptr;
-  }
+  const T* FindAt(std::size_t slot) const { return present_.test(slot) ? &known_[slot] : nullptr; }
   std::size_t count(std::string_view name) const { return Find(name) != nullptr ? 1 : 0; }
   const T& at(std::string_view name) const {
     const T* value = Find(name);
@@ -113,9 +149,16 @@ class ItemStore {
     return 1;
   }
 
+  // Removes every item. The known slots keep the storage of small values (a text of up to
+  // kKeptCapacity bytes, a list of up to kKeptCapacity elements) for the next values to use.
   void clear() {
     for (std::size_t slot = NextPresent(0); slot < kSlots; slot = NextPresent(slot + 1)) {
-      known_[slot] = T{};
+      T& value = known_[slot];
+      if (value.capacity() > kKeptCapacity) {
+        T().swap(value);
+      } else {
+        value.clear();
+      }
     }
     present_.reset();
     others_.clear();
@@ -153,13 +196,10 @@ class ItemStore {
     return found == others_.end() ? nullptr : &found->second;
   }
 
-  std::size_t NextPresent(std::size_t slot) const {
-    while (slot < kSlots && !present_.test(slot)) ++slot;
-    return slot;
-  }
+  std::size_t NextPresent(std::size_t slot) const { return present_.Next(slot); }
 
   std::array<T, kSlots> known_{};
-  std::bitset<kSlots> present_;
+  SlotSet<kSlots> present_;
   std::map<std::string, T, std::less<>> others_;
 };
 

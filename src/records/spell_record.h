@@ -21,6 +21,23 @@ struct SpellRecord : DataRecord {
   SpellRecord() = default;
   SpellRecord(const SpellRecord&) = delete;
   SpellRecord& operator=(const SpellRecord&) = delete;
+
+  // As a fresh record, except that the first `keptEpisodes` episode records stay, each cleared
+  // (DataRecord::Clear), for a reader to fill again (and drop the ones it does not need); the
+  // others are dropped (and the room of more than four times as many). Storage of small values is
+  // kept for the next use.
+  void Clear(std::size_t keptEpisodes) {
+    DataRecord::Clear();
+    reportingRecord = this;
+    if (procedureSources.capacity() > ItemMap::kKeptCapacity * 16) {
+      procedureSources = std::vector<std::size_t>();
+    } else {
+      procedureSources.clear();
+    }
+    if (episodes.size() > keptEpisodes) episodes.resize(keptEpisodes);
+    if (episodes.capacity() > 4 * keptEpisodes) episodes.shrink_to_fit();
+    for (DataRecord& episode : episodes) episode.Clear();
+  }
 };
 
 }  // namespace veltra

@@ -1,8 +1,9 @@
 // Transparent hashing and equality for text-keyed hash tables, so that tables keyed by
 // std::string (or by views of stored text) can be searched with a std::string_view without
 // building a string. Tuned for the short codes the tables hold: both are inline, with no call
-// into the library for a few bytes. The hash is a plain FNV-1a; the Boost tables mix it further
-// (it does not claim to avalanche), so its low bits need not be uniform.
+// into the library for a few bytes. A text of up to 16 bytes is hashed by a word or two, a longer
+// one by a plain FNV-1a; the Boost tables mix the hash further (it does not claim to avalanche),
+// so its low bits need not be uniform.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,37 @@ namespace veltra {
 struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const noexcept {
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (char c : text) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 0x100000001b3u;
+    const std::size_t size = text.size();
+    const char* bytes = text.data();
+    if (size > 16) {
+      uint64_t hash = 0xcbf29ce484222325u;
+      for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+      }
+      return static_cast<std::size_t>(hash);
     }
-    return static_cast<std::size_t>(hash);
+    // A short text by whole words: two that overlap for 8 to 16 bytes, two half words for 4 to
+    // 7, the bytes themselves below that; the length keeps apart texts the overlap would not.
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (size >= 8) {
+      std::memcpy(&first, bytes, 8);
+      std::memcpy(&last, bytes + size - 8, 8);
+    } else if (size >= 4) {
+      uint32_t low;
+      uint32_t high;
+      std::memcpy(&low, bytes, 4);
+      std::memcpy(&high, bytes + size - 4, 4);
+      first = low;
+      last = high;
+    } else {
+      for (std::size_t i = 0; i < size; ++i) {
+        first |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+      }
+    }
+    const uint64_t hash = (first * 0x9E3779B97F4A7C15u) ^ (last + size) * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
   }
 };
 
@@ -29,7 +55,16 @@ struct StringEqual {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
-    if (a.size() <= 16) {
+    if (a.size() >= 8 && a.size() <= 16) {
+      const auto word = [](const char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+      };
+      const std::size_t tail = a.size() - 8;
+      return word(a.data()) == word(b.data()) && word(a.data() + tail) == word(b.data() + tail);
+    }
+    if (a.size() < 8) {
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] != b[i]) return false;
       }

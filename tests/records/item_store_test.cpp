@@ -94,5 +94,27 @@ TEST(ItemStore, AssignmentFromAListReplacesEverything) {
   EXPECT_EQ(*arrays.Find("Diagnosis"), (Values{"D1", "D2"}));
 }
 
+// Slots on either side of the first word of the taken-slot set, and the last slot: iteration,
+// counting, erasing and clearing see each of them.
+TEST(ItemStore, SlotsAcrossWordsAreEachSeen) {
+  const std::vector<int> slots = {0, 1, 62, 63, 64, 65, static_cast<int>(kSingleItemSlots) - 1};
+  ItemMap items;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (int slot : slots) {
+    const std::string name(kSingleItemNames.Name(slot));
+    items[name] = "v" + std::to_string(slot);
+    expected.emplace_back(name, "v" + std::to_string(slot));
+  }
+  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(items.size(), slots.size());
+  EXPECT_EQ(items.erase(kSingleItemNames.Name(64)), 1u);
+  expected.erase(expected.begin() + 4);
+  EXPECT_EQ(Entries(items), expected);
+  items.clear();
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(items.begin(), items.end());
+  EXPECT_EQ(items[kSingleItemNames.Name(63)], "");
+}
+
 }  // namespace
 }  // namespace veltra

@@ -35,6 +35,37 @@ TEST(SpellRecord, StartsReportingThroughItself) {
   EXPECT_TRUE(spell.episodes.empty());
 }
 
+// Clearing keeps small storage only: a large spell leaves no more than a bounded room behind.
+TEST(SpellRecord, ClearingKeepsABoundedRoom) {
+  SpellRecord spell;
+  spell.episodes.resize(1000);
+  for (DataRecord& episode : spell.episodes) episode.Item("Id") = "1";
+  DataRecord& first = spell.episodes.front();
+  for (int i = 0; i < 1000; ++i) {
+    first.Array("Diagnosis").emplace_back("A01");
+    first.AddError(ErrorEntry::Message("X", "y"));
+  }
+  first.Item("PDiag").assign(1000, 'x');
+  first.Item("SDiag") = "A01";
+  spell.procedureSources.resize(100000);
+  spell.reportingRecord = &spell.episodes.back();
+
+  spell.Clear(100);
+  EXPECT_EQ(spell.episodes.size(), 100u);
+  EXPECT_LE(spell.episodes.capacity(), 400u);
+  EXPECT_EQ(spell.reportingRecord, &spell);
+  EXPECT_TRUE(spell.procedureSources.empty());
+  EXPECT_LT(spell.procedureSources.capacity(), 100000u);
+  DataRecord& cleared = spell.episodes.front();
+  EXPECT_TRUE(cleared.items.empty());
+  EXPECT_TRUE(cleared.arrays.empty());
+  EXPECT_TRUE(cleared.errors.empty());
+  EXPECT_LE(cleared.errors.capacity(), DataRecord::kKeptErrors);
+  EXPECT_LE(cleared.Array("Diagnosis").capacity(), ArrayMap::kKeptCapacity);
+  EXPECT_LE(cleared.Item("PDiag").capacity(), ItemMap::kKeptCapacity);
+  EXPECT_EQ(cleared.Item("SDiag"), "");
+}
+
 TEST(ErrorEntry, ThreeForms) {
   ErrorEntry message = ErrorEntry::Message("PLUGIN", "broken");
   EXPECT_EQ(message.code, ErrorCode::kMessage);
