@@ -41,12 +41,16 @@ DecipheredFile::Region* DecipheredFile::AddRegion(std::size_t capacity, uint64_t
 }
 
 void DecipheredFile::Publish(uint64_t ready, uint64_t phase) {
-  progress_.store(ready * 4 + phase, std::memory_order_release);
-  progress_.notify_all();
+  {
+    const std::lock_guard<std::mutex> lock(progressMutex_);
+    progress_.store(ready * 4 + phase, std::memory_order_release);
+  }
+  progressChanged_.notify_all();
 }
 
 uint64_t DecipheredFile::WaitPast(uint64_t seen) {
-  progress_.wait(seen, std::memory_order_acquire);
+  std::unique_lock<std::mutex> lock(progressMutex_);
+  progressChanged_.wait(lock, [&] { return progress_.load(std::memory_order_acquire) != seen; });
   return progress_.load(std::memory_order_acquire);
 }
 

@@ -14,10 +14,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -84,7 +86,11 @@ class DecipheredFile {
   uint64_t WaitPast(uint64_t seen);
   Region* AddRegion(std::size_t capacity, uint64_t start);
 
+  // Read without the lock where it is enough; waited on under it. (A condition variable rather
+  // than the atomic's own wait: on some C++ runtimes that one can miss a wake-up.)
   std::atomic<uint64_t> progress_{kOpened};
+  std::mutex progressMutex_;
+  std::condition_variable progressChanged_;
   std::atomic<bool> stop_{false};
   std::unique_ptr<std::FILE, FileCloser> file_;
   Region first_;
