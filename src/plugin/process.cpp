@@ -21,6 +21,13 @@ class RequestRecords {
   static constexpr std::size_t kKeptEpisodes = 100;
 
   RequestRecords(std::size_t requestBytes, bool traced) {
+#if defined(_WIN32)
+    // Records of its own for every request: a thread_local object this large, ended with its
+    // thread, corrupted the heap under the Windows build's runtime.
+    static_cast<void>(requestBytes);
+    static_cast<void>(traced);
+    own_ = std::make_unique<Kept>();
+#else
     static thread_local Kept kept;
     if (requestBytes <= kKeptRequestBytes && !traced && !kept.inUse) {
       kept_ = &kept;
@@ -31,6 +38,7 @@ class RequestRecords {
     } else {
       own_ = std::make_unique<Kept>();
     }
+#endif
   }
   ~RequestRecords() {
     if (kept_ != nullptr) kept_->inUse = false;
