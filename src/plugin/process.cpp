@@ -21,24 +21,16 @@ class RequestRecords {
   static constexpr std::size_t kKeptEpisodes = 100;
 
   RequestRecords(std::size_t requestBytes, bool traced) {
-#if defined(_WIN32)
-    // Records of its own for every request: a thread_local object this large, ended with its
-    // thread, corrupted the heap under the Windows build's runtime.
-    static_cast<void>(requestBytes);
-    static_cast<void>(traced);
-    own_ = std::make_unique<Kept>();
-#else
-    static thread_local Kept kept;
-    if (requestBytes <= kKeptRequestBytes && !traced && !kept.inUse) {
-      kept_ = &kept;
-      kept.inUse = true;
-      kept.request.Clear();
-      kept.text.clear();
-      kept.spell.Clear(kKeptEpisodes);
+    Kept* kept = ThreadRecords();
+    if (kept != nullptr && requestBytes <= kKeptRequestBytes && !traced && !kept->inUse) {
+      kept_ = kept;
+      kept->inUse = true;
+      kept->request.Clear();
+      kept->text.clear();
+      kept->spell.Clear(kKeptEpisodes);
     } else {
       own_ = std::make_unique<Kept>();
     }
-#endif
   }
   ~RequestRecords() {
     if (kept_ != nullptr) kept_->inUse = false;
@@ -63,6 +55,16 @@ class RequestRecords {
     bool inUse = false;
   };
   Kept& records() { return kept_ != nullptr ? *kept_ : *own_; }
+#if defined(_WIN32)
+  // None on Windows, where each request gets records of its own: a thread_local object this
+  // large, ended with its thread, corrupted the heap under the Windows build's runtime.
+  static Kept* ThreadRecords() { return nullptr; }
+#else
+  static Kept* ThreadRecords() {
+    static thread_local Kept kept;
+    return &kept;
+  }
+#endif
 
   Kept* kept_ = nullptr;
   std::unique_ptr<Kept> own_;
