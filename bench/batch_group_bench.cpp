@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -252,18 +253,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const double minTime = veltra::bench::NumberSetting("VELTRA_BENCH_MIN_TIME", 0.5);
   const std::vector<int> counts = ThreadCounts();
-  auto* batch = benchmark::RegisterBenchmark("BatchGroupFile", BM_BatchGroupFile);
-  for (int count : counts) batch->Arg(count);
-  batch->MinTime(minTime)
-      ->Repetitions(veltra::bench::Repetitions())
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  auto* ceiling = benchmark::RegisterBenchmark("MachineCeiling", BM_MachineCeiling);
-  for (int count : counts) ceiling->Arg(count);
-  ceiling->MinTime(minTime)
-      ->Repetitions(veltra::bench::Repetitions())
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  // The batch and the machine's ceiling, on the same thread counts and runs.
+  using Run = void (*)(benchmark::State&);
+  for (auto [name, run] : {std::pair<const char*, Run>{"BatchGroupFile", BM_BatchGroupFile},
+                           std::pair<const char*, Run>{"MachineCeiling", BM_MachineCeiling}}) {
+    auto* family = benchmark::RegisterBenchmark(name, run);
+    for (int count : counts) family->Arg(count);
+    family->MinTime(minTime)
+        ->Repetitions(veltra::bench::Repetitions())
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("ProcessFloor", BM_ProcessFloor)
       ->MinTime(minTime)
       ->Repetitions(veltra::bench::Repetitions())
