@@ -34,8 +34,8 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "scale_bench_support.h"
