@@ -100,9 +100,8 @@ void DecipheredFile::Read(const BlowfishCipher& cipher) {
     if (sha_) sha_->Update(at, read);
     if (read > 0) {
       // A partial last block is deciphered zero-filled; only the bytes read are handed on.
-      const std::size_t whole =
-          (read + BlowfishCipher::kBlockSize - 1) / BlowfishCipher::kBlockSize *
-          BlowfishCipher::kBlockSize;
+      const std::size_t whole = (read + BlowfishCipher::kBlockSize - 1) /
+                                BlowfishCipher::kBlockSize * BlowfishCipher::kBlockSize;
       std::memset(at + read, 0, whole - read);
       cipher.DecryptBlocks(at, whole);
     }
@@ -129,7 +128,8 @@ std::size_t DecipheredFile::Take(uint64_t offset, unsigned char* out, std::size_
   while (copied < wanted) {
     const uint64_t at = offset + copied;
     while (at >= reading_->start + reading_->capacity) reading_ = reading_->next.get();
-    const std::size_t inRegion = static_cast<std::size_t>(reading_->start + reading_->capacity - at);
+    const std::size_t inRegion =
+        static_cast<std::size_t>(reading_->start + reading_->capacity - at);
     const std::size_t count = std::min(wanted - copied, inRegion);
     std::memcpy(out + copied, reading_->bytes + (at - reading_->start), count);
     copied += count;

@@ -133,7 +133,7 @@ class EncryptedCsvReader {
   BlowfishCipher cipher_;
   bool decipher_ = true;
   std::unique_ptr<std::FILE, FileCloser> file_;
-  std::string_view memory_;  // the source when not a file
+  std::string_view memory_;          // the source when not a file
   DecipheredFile* ahead_ = nullptr;  // the source when deciphered by another thread
   std::size_t memoryRead_ = 0;
   bool failed_ = false;  // the source hit its end or a read error: no further refill

@@ -31,7 +31,8 @@ ReferenceFilesAhead::ReferenceFilesAhead(const std::string& folder, std::string_
   const bool keyed = cipher_.SetKey(key);
   std::array<bool, kReferenceFiles.size()> opened{};
   for (std::size_t index = 0; index < files_.size(); ++index) {
-    opened[index] = files_[index].Open(folder + std::string(kReferenceFiles[index]), keyed, digests);
+    opened[index] =
+        files_[index].Open(folder + std::string(kReferenceFiles[index]), keyed, digests);
   }
   try {
     worker_ = std::thread([this, opened] {

@@ -101,8 +101,16 @@ std::string TextOf(std::size_t size) {
 TEST_F(DecipheredFileTest, ReadsAsTheReaderReadsTheFile) {
   constexpr std::size_t kChunk = EncryptedCsvReader::kChunkSize;
   constexpr std::size_t kPiece = 64 * 1024;
-  const std::size_t sizes[] = {0,         1,         7,          8,         kChunk - 1,
-                               kChunk,    kChunk + 1, kPiece - 8, kPiece,    kPiece + 8,
+  const std::size_t sizes[] = {0,
+                               1,
+                               7,
+                               8,
+                               kChunk - 1,
+                               kChunk,
+                               kChunk + 1,
+                               kPiece - 8,
+                               kPiece,
+                               kPiece + 8,
                                2 * kPiece + 3 * kChunk + 5};
   for (const std::size_t size : sizes) {
     const std::string text = TextOf(size);
@@ -137,8 +145,7 @@ TEST_F(DecipheredFileTest, RefusesWhatTheReaderRefusesInItsWords) {
   } cases[] = {{folder_ + "missing.csv.enc", true}, {folder, true}, {present, false}};
   for (const auto& test : cases) {
     EncryptedCsvReader direct;
-    EXPECT_FALSE(direct.Open(test.path, test.keyed ? kDefaultReferenceDataKey : "",
-                             kPlainDialect));
+    EXPECT_FALSE(direct.Open(test.path, test.keyed ? kDefaultReferenceDataKey : "", kPlainDialect));
     DecipheredFile file;
     EXPECT_FALSE(file.Open(test.path, test.keyed, false));
     EncryptedCsvReader reader;

@@ -54,8 +54,8 @@ TEST(ReferenceFilesAhead, NothingIsReadAheadOnOneProcessor) {
   CPU_SET(first, &one);
   ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
   const bool more = MoreThanOneProcessor();
-  ReferenceFilesAhead ahead(testing::FreshWorkFolder("refdata-ahead-one"),
-                            kDefaultReferenceDataKey, false);
+  ReferenceFilesAhead ahead(testing::FreshWorkFolder("refdata-ahead-one"), kDefaultReferenceDataKey,
+                            false);
   const bool readAhead = ahead.files() != nullptr;
   ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
   EXPECT_FALSE(more);
