@@ -1,0 +1,59 @@
+#include "plugin/request_records.h"
+
+#include <functional>
+#include <thread>
+
+namespace veltra {
+namespace {
+
+// The slot the calling thread looks in first. Threads that come to the same slot still find
+// records (the next ones along), only a little later.
+std::size_t HomeSlot() {
+  return std::hash<std::thread::id>{}(std::this_thread::get_id()) % RequestRecordPool::kSlots;
+}
+
+}  // namespace
+
+RequestRecordPool::~RequestRecordPool() {
+  for (Slot& slot : slots_) delete slot.records.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<RequestRecords> RequestRecordPool::Take(std::size_t requestBytes) {
+  if (requestBytes <= kKeptRequestBytes) {
+    const std::size_t home = HomeSlot();
+    for (std::size_t step = 0; step < kSlots; ++step) {
+      std::atomic<RequestRecords*>& slot = slots_[(home + step) % kSlots].records;
+      if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+      if (RequestRecords* kept = slot.exchange(nullptr, std::memory_order_acquire))
+        return std::unique_ptr<RequestRecords>(kept);
+    }
+  }
+  return std::make_unique<RequestRecords>();
+}
+
+void RequestRecordPool::GiveBack(std::unique_ptr<RequestRecords> records,
+                                 std::size_t requestBytes) {
+  if (records == nullptr || requestBytes > kKeptRequestBytes) return;
+  records->request.Clear();
+  records->spell.Clear(kKeptEpisodes);
+  records->text.clear();
+  const std::size_t home = HomeSlot();
+  for (std::size_t step = 0; step < kSlots; ++step) {
+    std::atomic<RequestRecords*>& slot = slots_[(home + step) % kSlots].records;
+    RequestRecords* empty = nullptr;
+    if (slot.load(std::memory_order_relaxed) == nullptr &&
+        slot.compare_exchange_strong(empty, records.get(), std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+      records.release();
+      return;
+    }
+  }
+}
+
+std::size_t RequestRecordPool::KeptCount() const {
+  std::size_t count = 0;
+  for (const Slot& slot : slots_) count += slot.records.load(std::memory_order_acquire) != nullptr;
+  return count;
+}
+
+}  // namespace veltra
