@@ -1,15 +1,16 @@
 #include "plugin/request_records.h"
 
-#include <functional>
-#include <thread>
-
 namespace veltra {
 namespace {
 
-// The slot the calling thread looks in first. Threads that come to the same slot still find
-// records (the next ones along), only a little later.
+// The slot the calling thread looks in first: threads are given slots in turn, so that up to
+// kSlots threads each have one of their own. (A number with nothing to destroy at the thread's
+// end.)
 std::size_t HomeSlot() {
-  return std::hash<std::thread::id>{}(std::this_thread::get_id()) % RequestRecordPool::kSlots;
+  static std::atomic<std::size_t> nextHome{0};
+  thread_local const std::size_t home =
+      nextHome.fetch_add(1, std::memory_order_relaxed) % RequestRecordPool::kSlots;
+  return home;
 }
 
 }  // namespace

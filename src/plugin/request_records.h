@@ -12,7 +12,8 @@
 //
 // Threads: Take and GiveBack may run on any number of threads at once, without a lock: each
 // slot of the pool is taken or filled by one atomic exchange, and a thread looks first in a slot
-// of its own, so that threads rarely touch the same slot.
+// of its own (threads are given slots in turn), so that up to kSlots threads that group again and
+// again each find the records they gave back, and seldom touch a slot another thread uses.
 #pragma once
 
 #include <array>
