@@ -20,16 +20,17 @@ RequestRecordPool::~RequestRecordPool() {
 }
 
 std::unique_ptr<RequestRecords> RequestRecordPool::Take(std::size_t requestBytes) {
-  if (requestBytes <= kKeptRequestBytes) {
-    const std::size_t home = HomeSlot();
-    for (std::size_t step = 0; step < kSlots; ++step) {
-      std::atomic<RequestRecords*>& slot = slots_[(home + step) % kSlots].records;
-      if (slot.load(std::memory_order_relaxed) == nullptr) continue;
-      if (RequestRecords* kept = slot.exchange(nullptr, std::memory_order_acquire))
-        return std::unique_ptr<RequestRecords>(kept);
-    }
+  if (requestBytes > kKeptRequestBytes) return std::make_unique<RequestRecords>();
+  const std::size_t home = HomeSlot();
+  std::unique_ptr<RequestRecords> records;
+  for (std::size_t step = 0; step < kSlots && records == nullptr; ++step) {
+    std::atomic<RequestRecords*>& slot = slots_[(home + step) % kSlots].records;
+    if (slot.load(std::memory_order_relaxed) != nullptr)
+      records.reset(slot.exchange(nullptr, std::memory_order_acquire));
   }
-  return std::make_unique<RequestRecords>();
+  if (records == nullptr) records = std::make_unique<RequestRecords>();
+  records->homeSlot = home;
+  return records;
 }
 
 void RequestRecordPool::GiveBack(std::unique_ptr<RequestRecords> records,
@@ -38,7 +39,7 @@ void RequestRecordPool::GiveBack(std::unique_ptr<RequestRecords> records,
   records->request.Clear();
   records->spell.Clear(kKeptEpisodes);
   records->text.clear();
-  const std::size_t home = HomeSlot();
+  const std::size_t home = records->homeSlot;
   for (std::size_t step = 0; step < kSlots; ++step) {
     std::atomic<RequestRecords*>& slot = slots_[(home + step) % kSlots].records;
     RequestRecords* empty = nullptr;

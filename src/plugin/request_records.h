@@ -30,7 +30,8 @@ namespace veltra {
 struct RequestRecords {
   GroupingRequest request;
   SpellRecord spell;
-  std::string text;  // the copy of the request's text, read in place
+  std::string text;          // the copy of the request's text, read in place
+  std::size_t homeSlot = 0;  // the slot of the pool they go back to first (set by Take)
 };
 
 class RequestRecordPool {
