@@ -120,9 +120,9 @@ VELTRA_EXPORT veltra_grouper* veltra_open_ex(const char* folder, const veltra_op
  * reply needs (see Buffers), or -VELTRA_ERROR_HANDLE, -VELTRA_ERROR_ARGUMENT (a null request with
  * a non-zero length), -VELTRA_ERROR_TOO_LARGE (`len` over the grouper's request limit) or
  * -VELTRA_ERROR_MEMORY. Memory while it groups: about 5 bytes per request byte for long texts, up
- * to about 40 for requests made of many short codes. On Linux each calling thread keeps the
- * records of its last request for the next one (some hundred kilobytes, a few megabytes at most),
- * given back when the thread ends. */
+ * to about 40 for requests made of many short codes. The grouper keeps the records of requests
+ * up to 1 MiB for later ones: no more than requests ran at once, and 64 at most (some hundred
+ * kilobytes each, a few megabytes at most), freed when the grouper is closed. */
 VELTRA_EXPORT int64_t veltra_process(const veltra_grouper* g, const char* request, size_t len,
                                      char* reply, size_t capacity);
 

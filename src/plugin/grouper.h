@@ -1,8 +1,10 @@
 // One prepared reference set: the seven tables of one folder, read with one key, and the seven
 // grouping methods initialised against them. Open builds it whole, recording what failed; after
-// that nothing in it changes, so any number of threads may group with one Grouper at once, and
-// any number of Groupers (this year's and last year's tables, say) live side by side. Replacing
-// a set means opening a new Grouper and dropping the old one once no call uses it any more.
+// that nothing in it changes but the records it keeps for requests to be read into (a pool safe
+// for any number of threads, plugin/request_records.h), so any number of threads may group with
+// one Grouper at once, and any number of Groupers (this year's and last year's tables, say) live
+// side by side. Replacing a set means opening a new Grouper and dropping the old one once no call
+// uses it any more; the records it kept go with it.
 //
 // A Grouper whose tables loaded but some of whose methods failed to initialise is still usable:
 // the methods that initialised group as usual, the others answer as their method describes (most
@@ -21,6 +23,7 @@
 #include "modes/mode_processor.h"
 #include "plugin/mode_registry.h"
 #include "plugin/reply_buffer.h"
+#include "plugin/request_records.h"
 #include "refdata/reference_data.h"
 
 namespace veltra {
@@ -109,6 +112,8 @@ class Grouper {
   bool ready() const { return ready_; }
   // Requests longer than this are not grouped (the callers refuse them).
   uint64_t maxRequestBytes() const { return maxRequestBytes_; }
+  // How many requests' records it keeps now (exact only while no request runs).
+  std::size_t KeptRequestRecords() const { return requestRecords_.KeptCount(); }
 
  private:
   // Process, writing the events of the grouping into `trace` when it is not null.
@@ -116,13 +121,16 @@ class Grouper {
   void RegisterModes();
   void InitialiseModes(OpenReport& report);
 
-  // Destroyed in the reverse of this order: the methods, then the registry, then the tables.
+  // Destroyed in the reverse of this order: the kept request records, the methods, then the
+  // registry, then the tables.
   ReferenceData referenceData_;
   ModeRegistry modes_;
   MethodSet methods_ = CreateMethods();
   std::vector<std::string> warnings_;
   bool ready_ = false;
   uint64_t maxRequestBytes_ = kDefaultMaxRequestBytes;
+  // The records requests are read into, kept from one request to the next.
+  mutable RequestRecordPool requestRecords_;
 };
 
 }  // namespace veltra

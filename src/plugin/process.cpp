@@ -1,74 +1,14 @@
 #include <cstring>
-#include <memory>
 
 #include "plugin/grouper.h"
 #include "plugin/reply_document.h"
 #include "plugin/request_document.h"
+#include "plugin/request_records.h"
 #include "plugin/utf8_text.h"
 #include "trace/trace_document.h"
 
 namespace veltra {
 namespace {
-
-// The records a request is read into, kept on each thread from one request to the next so that
-// their storage serves again. A request longer than kKeptRequestBytes, a traced one, or one that
-// comes while the thread's records are in use is read into records of its own; after a request of
-// more than kKeptEpisodes episodes only that many are kept. So a thread keeps a few megabytes at
-// most, and typically some hundred kilobytes.
-class RequestRecords {
- public:
-  static constexpr std::size_t kKeptRequestBytes = std::size_t{1} << 20;
-  static constexpr std::size_t kKeptEpisodes = 100;
-
-  RequestRecords(std::size_t requestBytes, bool traced) {
-    Kept* kept = ThreadRecords();
-    if (kept != nullptr && requestBytes <= kKeptRequestBytes && !traced && !kept->inUse) {
-      kept_ = kept;
-      kept->inUse = true;
-      kept->request.Clear();
-      kept->text.clear();
-      kept->spell.Clear(kKeptEpisodes);
-    } else {
-      own_ = std::make_unique<Kept>();
-    }
-  }
-  ~RequestRecords() {
-    if (kept_ != nullptr) kept_->inUse = false;
-  }
-  RequestRecords(const RequestRecords&) = delete;
-  RequestRecords& operator=(const RequestRecords&) = delete;
-
-  GroupingRequest& request() { return records().request; }
-  SpellRecord& spell() { return records().spell; }
-  // A copy of the request's text to be read in place.
-  char* CopyText(const char* request, std::size_t requestBytes) {
-    std::string& text = records().text;
-    text.assign(request, requestBytes);
-    return text.data();
-  }
-
- private:
-  struct Kept {
-    GroupingRequest request;
-    SpellRecord spell;
-    std::string text;
-    bool inUse = false;
-  };
-  Kept& records() { return kept_ != nullptr ? *kept_ : *own_; }
-#if defined(_WIN32)
-  // None on Windows, where each request gets records of its own: a thread_local object this
-  // large, ended with its thread, corrupted the heap under the Windows build's runtime.
-  static Kept* ThreadRecords() { return nullptr; }
-#else
-  static Kept* ThreadRecords() {
-    static thread_local Kept kept;
-    return &kept;
-  }
-#endif
-
-  Kept* kept_ = nullptr;
-  std::unique_ptr<Kept> own_;
-};
 
 [[gnu::cold, gnu::noinline]] void NoteRefused(TraceRecorder& trace, std::string_view why) {
   trace.RequestEvent("Request", std::string(why)).Outcome("refused: the reply is {}");
@@ -136,7 +76,8 @@ void Grouper::Group(const char* request, ReplyBuffer& out, TraceRecorder* trace)
     return WriteMalformedReply(out);
   }
 
-  RequestRecords records(requestBytes, trace != nullptr);
+  // A traced request is read into records of its own, which point at its recorder.
+  HeldRecords records(trace != nullptr ? nullptr : &requestRecords_, requestBytes);
   GroupingRequest& groupingRequest = records.request();
   SpellRecord& spell = records.spell();
   const RequestReading reading =

@@ -1,15 +1,15 @@
 // Reading a request straight into the records: which texts are grouping requests, what the
 // records hold afterwards, and records cleared from an earlier request reading the same as fresh
-// ones; then, through the grouper, replies that do not depend on what the thread grouped before.
+// ones; then, through the grouper, replies that do not depend on what the grouper grouped before.
 #include "plugin/request_document.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "plugin/reply_buffer.h"
 #include "support/fixture_set.h"
 #include "support/fixtures.h"
 
@@ -17,6 +17,7 @@ namespace veltra {
 namespace {
 
 using testing::EncipheredFixture;
+using testing::FixtureSet;
 using testing::ProcessWithFixtureSet;
 using testing::SourceDir;
 using testing::UseFixtureSet;
@@ -141,8 +142,9 @@ TEST(RequestDocument, ClearedRecordsReadAsFreshOnes) {
   }
 }
 
-// Each demo request grouped on a thread of its own, and all of them, in order and in reverse, on
-// one thread that keeps its records from one request to the next: the same replies.
+// Each demo request grouped with records of its own (a traced request's), and all of them, in
+// order and in reverse, with the records the grouper keeps from one request to the next: the same
+// replies.
 TEST(RequestDocument, RepliesDoNotDependOnWhatTheThreadGroupedBefore) {
   UseFixtureSet(EncipheredFixture("group-all"));
   std::vector<std::string> requests;
@@ -154,9 +156,14 @@ TEST(RequestDocument, RepliesDoNotDependOnWhatTheThreadGroupedBefore) {
   }
   ASSERT_GT(requests.size(), 20u);
   std::vector<std::string> alone;
+  std::vector<char> reply(1 << 20);
   for (const std::string& request : requests) {
-    std::thread([&] { alone.push_back(ProcessWithFixtureSet(request)); }).join();
+    ReplyBuffer out(reply.data(), reply.size());
+    FixtureSet().Explain(request.c_str(), out, 0);
+    ASSERT_LE(out.SizeNeeded(), reply.size());
+    alone.emplace_back(reply.data(), out.SizeNeeded() - 1);
   }
+  EXPECT_EQ(FixtureSet().KeptRequestRecords(), 0u);
   for (std::size_t i = 0; i < requests.size(); ++i) {
     EXPECT_EQ(ProcessWithFixtureSet(requests[i]), alone[i]) << requests[i];
   }
