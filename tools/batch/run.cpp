@@ -17,6 +17,7 @@
 #include "batch/row_chunker.h"
 #include "batch/schema.h"
 #include "batch/spell_grouper.h"
+#include "batch/spell_places.h"
 #include "batch/spells.h"
 
 namespace veltra::tool {
@@ -290,31 +291,21 @@ struct SortedSink {
 struct PieceChecks {
   const PieceReading& reading;
   SpellGrouper& grouper;  // this thread's own
-  SeenSpells earlier;
+  SpellPlaces earlier;
   uint64_t bytes = 0;  // of the pieces handed back
-  std::vector<uint64_t> added;
 };
 
 // A piece's result, taken in input order: read again, knowing the spells before it, when one of
 // its spells came before.
 void CheckPiece(PieceChecks& checks, ChunkResult& result) {
-  std::vector<uint64_t>& added = checks.added;
-  added.clear();
-  bool again = false;
-  for (const auto& [key, place] : result.spells) {
-    again = !checks.earlier.try_emplace(key, place).second;
-    if (again) break;
-    added.push_back(key);
-  }
-  if (again) {
-    for (uint64_t key : added) checks.earlier.erase(key);
+  if (!checks.earlier.AddIfAllNew(result.spells)) {
     ChunkResult second;
     GroupPiece(result.text, result.firstLine, checks.reading, checks.grouper, &checks.earlier,
                second);
     second.text = std::move(result.text);
     second.firstLine = result.firstLine;
     result = std::move(second);
-    checks.earlier.insert(result.spells.begin(), result.spells.end());
+    checks.earlier.Add(result.spells);
   }
   checks.bytes += result.text.size();
 }
@@ -501,7 +492,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   };
   InputFile& first = *inputs.front();
   const PieceReading reading{&layout, &spellSettings, options.limits, first.reader->separator(), 0};
-  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead(), {}};
+  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead()};
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
