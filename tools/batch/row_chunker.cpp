@@ -43,6 +43,7 @@ void RowChunker::HandOut(std::size_t size, TextPiece& piece) {
   piece.firstLine = nextLine_;
   piece.text.assign(text_, 0, size);
   text_.erase(0, size);
+  handedOut_ += size;
   nextLine_ += static_cast<uint64_t>(std::count(piece.text.begin(), piece.text.end(), '\n'));
 }
 

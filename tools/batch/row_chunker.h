@@ -40,7 +40,13 @@ class RowChunker {
 
   // kPiece: `piece` is the next piece. kEnd: the input is read to its end. kNoCut: `piece` holds
   // the text read and not handed out, and the caller reads on from the input itself.
+  // `piece.text` keeps its room when it has enough.
   Status Next(TextPiece& piece);
+
+  // The size the pieces from now on aim at (at least 1).
+  void SetTargetBytes(std::size_t bytes) { settings_.targetBytes = bytes > 0 ? bytes : 1; }
+  // The bytes of the pieces handed out so far.
+  uint64_t handedOut() const { return handedOut_; }
 
  private:
   // Reads one more block onto the text; false at the end of the input.
@@ -58,6 +64,7 @@ class RowChunker {
   uint64_t nextLine_;
   RowChunkSettings settings_;
   bool ended_ = false;
+  uint64_t handedOut_ = 0;
 };
 
 }  // namespace veltra::tool

@@ -310,12 +310,49 @@ void CheckPiece(PieceChecks& checks, ChunkResult& result) {
   checks.bytes += result.text.size();
 }
 
+constexpr std::size_t kFirstPieceBytes = std::size_t{32} << 10;
+constexpr std::size_t kLastPieceBytes = std::size_t{16} << 10;
+
+// The size the next piece aims at, after `pieces` pieces and with `bytesLeft` bytes of the input
+// left to cut (0: not known): smaller in the first round, so that every worker starts soon, and
+// smaller as the end nears, so that the workers finish close together.
+std::size_t PieceTarget(std::size_t pieceBytes, int threads, uint64_t pieces, uint64_t bytesLeft) {
+  std::size_t target = pieceBytes;
+  if (pieces < static_cast<uint64_t>(threads)) target = std::min(target, kFirstPieceBytes);
+  if (bytesLeft > 0) {
+    const uint64_t share =
+        std::max<uint64_t>(bytesLeft / (2 * static_cast<uint64_t>(threads)), kLastPieceBytes);
+    target = static_cast<std::size_t>(std::min<uint64_t>(target, share));
+  }
+  return target;
+}
+
+// How the rows of one input are handed to the workers in pieces.
+struct PieceFeed {
+  const RowChunkSettings& settings;
+  const CsvLimits& limits;
+  int threads = 1;
+  uint64_t bytesBefore = 0;  // of the input, before the text the pieces are cut from
+  // The texts of pieces handed back, for the next pieces to be cut into (their room kept).
+  std::vector<std::string>& spareTexts;
+};
+
 // Hands the rows of `input` to the workers in pieces. True when a piece could not be cut:
 // `input.reader` then reads on from there, row by row.
-bool FeedPieces(InputFile& input, std::string unread, const RowChunkSettings& settings,
-                const CsvLimits& limits, BatchPipeline& pipeline, const BatchWriter& writer) {
+bool FeedPieces(InputFile& input, std::string unread, const PieceFeed& feed,
+                BatchPipeline& pipeline, const BatchWriter& writer) {
+  const RowChunkSettings& settings = feed.settings;
+  const CsvLimits& limits = feed.limits;
   RowChunker chunker(input.file, std::move(unread), input.reader->nextLine(), settings);
-  for (TextPiece piece; !writer.failed();) {
+  uint64_t pieces = 0;
+  for (TextPiece piece; !writer.failed(); ++pieces) {
+    const uint64_t cut = feed.bytesBefore + chunker.handedOut();
+    chunker.SetTargetBytes(PieceTarget(settings.targetBytes, feed.threads, pieces,
+                                       input.size > cut ? input.size - cut : 0));
+    if (piece.text.capacity() == 0 && !feed.spareTexts.empty()) {
+      piece.text = std::move(feed.spareTexts.back());
+      feed.spareTexts.pop_back();
+    }
     const RowChunker::Status status = chunker.Next(piece);
     if (status == RowChunker::Status::kEnd) return false;
     if (status == RowChunker::Status::kNoCut) {
@@ -493,6 +530,10 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   InputFile& first = *inputs.front();
   const PieceReading reading{&layout, &spellSettings, options.limits, first.reader->separator(), 0};
   PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead()};
+  const RowChunkSettings chunking{reading.separator,    layout.cellCount,
+                                  layout.spellIdColumn, options.limits.maxRowBytes,
+                                  options.pieceBytes,   options.pieceMaxBytes};
+  std::vector<std::string> spareTexts;
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
@@ -512,6 +553,11 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
           listener.Progress(outcome.rowsRead, checks.bytes, totalBytes);
         }
         writer.Take(result);
+        // The text of a piece far past the usual size is not kept.
+        if (spareTexts.size() < static_cast<std::size_t>(threads) * 3 &&
+            result.text.capacity() > 0 && result.text.capacity() <= 2 * options.pieceBytes) {
+          spareTexts.push_back(std::move(result.text));
+        }
         if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
         outcome.rowsWritten += result.rowsWritten;
@@ -534,9 +580,8 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
     if (!inPieces || !first.reader->TakeUnread(unread)) {
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
     } else if (FeedPieces(first, std::move(unread),
-                          {reading.separator, layout.cellCount, layout.spellIdColumn,
-                           options.limits.maxRowBytes, options.pieceBytes, options.pieceMaxBytes},
-                          options.limits, pipeline, writer)) {
+                          {chunking, options.limits, threads, checks.bytes, spareTexts}, pipeline,
+                          writer)) {
       pipeline.Finish();
       assembler.SetEarlierSpells(&checks.earlier);
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes, checks.bytes);
