@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "batch/file_checks.h"
@@ -311,14 +313,16 @@ void CheckPiece(PieceChecks& checks, ChunkResult& result) {
 }
 
 constexpr std::size_t kFirstPieceBytes = std::size_t{32} << 10;
-constexpr std::size_t kLastPieceBytes = std::size_t{16} << 10;
+constexpr std::size_t kLastPieceBytes = std::size_t{64} << 10;
 
 // The size the next piece aims at, after `pieces` pieces and with `bytesLeft` bytes of the input
-// left to cut (0: not known): smaller in the first round, so that every worker starts soon, and
-// smaller as the end nears, so that the workers finish close together.
+// left to cut (0: not known): smaller in the first rounds (a round: a piece for each worker), so
+// that every worker starts soon, and smaller as the end nears, so that the workers finish close
+// together.
 std::size_t PieceTarget(std::size_t pieceBytes, int threads, uint64_t pieces, uint64_t bytesLeft) {
   std::size_t target = pieceBytes;
-  if (pieces < static_cast<uint64_t>(threads)) target = std::min(target, kFirstPieceBytes);
+  const uint64_t round = pieces / static_cast<uint64_t>(threads);
+  if (round < 4) target = std::min(target, kFirstPieceBytes << round);
   if (bytesLeft > 0) {
     const uint64_t share =
         std::max<uint64_t>(bytesLeft / (2 * static_cast<uint64_t>(threads)), kLastPieceBytes);
@@ -327,50 +331,72 @@ std::size_t PieceTarget(std::size_t pieceBytes, int threads, uint64_t pieces, ui
   return target;
 }
 
-// How the rows of one input are handed to the workers in pieces.
+// How the rows of one input are handed to the workers in pieces. The workers cut the pieces
+// themselves, one at a time; the texts of pieces handed back are kept for them to cut into.
 struct PieceFeed {
+  PieceFeed(const RowChunkSettings& chunking, const CsvLimits& csvLimits, int threadCount,
+            uint64_t before)
+      : settings(chunking), limits(csvLimits), threads(threadCount), bytesBefore(before) {}
+
   const RowChunkSettings& settings;
   const CsvLimits& limits;
   int threads = 1;
-  uint64_t bytesBefore = 0;  // of the input, before the text the pieces are cut from
-  // The texts of pieces handed back, for the next pieces to be cut into (their room kept).
-  std::vector<std::string>& spareTexts;
+  uint64_t bytesBefore = 0;       // of the input, before the text the pieces are cut from
+  std::atomic<bool> stop{false};  // no more pieces are cut (a write failed)
+  std::mutex spareMutex;
+  std::vector<std::string> spareTexts;  // held by spareMutex
+
+  // Keeps the text of a piece handed back, unless enough are kept or it is far past the usual
+  // size.
+  void KeepText(std::string& text) {
+    if (text.capacity() == 0 || text.capacity() > 2 * settings.targetBytes) return;
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if (spareTexts.size() < static_cast<std::size_t>(threads) * 3) {
+      spareTexts.push_back(std::move(text));
+    }
+  }
+  void TakeText(std::string& text) {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if (spareTexts.empty()) return;
+    text = std::move(spareTexts.back());
+    spareTexts.pop_back();
+  }
 };
 
-// Hands the rows of `input` to the workers in pieces. True when a piece could not be cut:
-// `input.reader` then reads on from there, row by row.
-bool FeedPieces(InputFile& input, std::string unread, const PieceFeed& feed,
-                BatchPipeline& pipeline, const BatchWriter& writer) {
+// Lets the workers cut the rows of `input` into pieces and group them. True when a piece could
+// not be cut: `input.reader` then reads on from there, row by row.
+bool FeedPieces(InputFile& input, std::string unread, PieceFeed& feed, BatchPipeline& pipeline) {
   const RowChunkSettings& settings = feed.settings;
-  const CsvLimits& limits = feed.limits;
   RowChunker chunker(input.file, std::move(unread), input.reader->nextLine(), settings);
   uint64_t pieces = 0;
-  for (TextPiece piece; !writer.failed(); ++pieces) {
+  bool noCut = false;
+  TextPiece piece;
+  pipeline.Drain([&](BatchChunk& chunk) {
+    if (feed.stop.load(std::memory_order_relaxed)) return false;
     const uint64_t cut = feed.bytesBefore + chunker.handedOut();
     chunker.SetTargetBytes(PieceTarget(settings.targetBytes, feed.threads, pieces,
                                        input.size > cut ? input.size - cut : 0));
-    if (piece.text.capacity() == 0 && !feed.spareTexts.empty()) {
-      piece.text = std::move(feed.spareTexts.back());
-      feed.spareTexts.pop_back();
-    }
+    feed.TakeText(piece.text);
     const RowChunker::Status status = chunker.Next(piece);
     if (status == RowChunker::Status::kEnd) return false;
     if (status == RowChunker::Status::kNoCut) {
-      auto reader = std::make_unique<CsvReader>(input.file, limits);
-      reader->ReadsFromInsideFile();
-      reader->SetSeparator(settings.separator);
-      reader->ExpectCells(settings.cells);
-      reader->SkipLineNumbers(piece.firstLine - 1);
-      reader->Prepend(std::move(piece.text));
-      input.reader = std::move(reader);
-      return true;
+      noCut = true;
+      return false;
     }
-    BatchChunk chunk;
     chunk.text = std::move(piece.text);
     chunk.firstLine = piece.firstLine;
-    pipeline.Submit(std::move(chunk));
-  }
-  return false;
+    ++pieces;
+    return true;
+  });
+  if (!noCut) return false;
+  auto reader = std::make_unique<CsvReader>(input.file, feed.limits);
+  reader->ReadsFromInsideFile();
+  reader->SetSeparator(settings.separator);
+  reader->ExpectCells(settings.cells);
+  reader->SkipLineNumbers(piece.firstLine - 1);
+  reader->Prepend(std::move(piece.text));
+  input.reader = std::move(reader);
+  return true;
 }
 
 bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, const Inputs& inputs,
@@ -533,7 +559,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   const RowChunkSettings chunking{reading.separator,    layout.cellCount,
                                   layout.spellIdColumn, options.limits.maxRowBytes,
                                   options.pieceBytes,   options.pieceMaxBytes};
-  std::vector<std::string> spareTexts;
+  PieceFeed feed{chunking, options.limits, threads, checks.bytes};
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
@@ -553,11 +579,8 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
           listener.Progress(outcome.rowsRead, checks.bytes, totalBytes);
         }
         writer.Take(result);
-        // The text of a piece far past the usual size is not kept.
-        if (spareTexts.size() < static_cast<std::size_t>(threads) * 3 &&
-            result.text.capacity() > 0 && result.text.capacity() <= 2 * options.pieceBytes) {
-          spareTexts.push_back(std::move(result.text));
-        }
+        if (writer.failed()) feed.stop = true;
+        feed.KeepText(result.text);
         if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
         outcome.rowsWritten += result.rowsWritten;
@@ -579,9 +602,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
     std::string unread;
     if (!inPieces || !first.reader->TakeUnread(unread)) {
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
-    } else if (FeedPieces(first, std::move(unread),
-                          {chunking, options.limits, threads, checks.bytes, spareTexts}, pipeline,
-                          writer)) {
+    } else if (FeedPieces(first, std::move(unread), feed, pipeline)) {
       pipeline.Finish();
       assembler.SetEarlierSpells(&checks.earlier);
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes, checks.bytes);

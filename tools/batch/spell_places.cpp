@@ -16,26 +16,36 @@ bool Packs(const SpellPlace& place) {
 }  // namespace
 
 bool SpellPlaces::AddIfAllNew(const SeenSpells& spells) {
-  for (const auto& entry : spells) {
-    if (packed_.contains(entry.first)) return false;
+  added_.clear();
+  for (const auto& [key, place] : spells) {
+    if (!Insert(key, place)) {
+      // Rare (a spell split between pieces): what was added is taken out again.
+      for (uint64_t addedKey : added_) {
+        packed_.erase(addedKey);
+        apart_.erase(addedKey);
+      }
+      return false;
+    }
+    added_.push_back(key);
   }
-  for (const auto& [key, place] : spells) Insert(key, place);
   return true;
 }
 
 void SpellPlaces::Add(const SeenSpells& spells) {
-  for (const auto& [key, place] : spells) {
-    if (!packed_.contains(key)) Insert(key, place);
-  }
+  for (const auto& [key, place] : spells) Insert(key, place);
 }
 
-void SpellPlaces::Insert(uint64_t key, const SpellPlace& place) {
-  if (Packs(place)) {
-    packed_.emplace(key, place.firstLine << kSpanBits | (place.lastLine - place.firstLine));
-    return;
+bool SpellPlaces::Insert(uint64_t key, const SpellPlace& place) {
+  const bool packs = Packs(place);
+  if (!packed_
+           .try_emplace(key, packs
+                                 ? place.firstLine << kSpanBits | (place.lastLine - place.firstLine)
+                                 : kApart)
+           .second) {
+    return false;
   }
-  packed_.emplace(key, kApart);
-  apart_.emplace(key, place);
+  if (!packs) apart_.emplace(key, place);
+  return true;
 }
 
 bool SpellPlaces::Find(uint64_t key, SpellPlace& place) const {

@@ -30,10 +30,12 @@ class SpellPlaces {
   std::size_t bytes() const;
 
  private:
-  void Insert(uint64_t key, const SpellPlace& place);
+  // Adds the spell unless it is here already; false then.
+  bool Insert(uint64_t key, const SpellPlace& place);
 
   boost::unordered_flat_map<uint64_t, uint64_t> packed_;   // firstLine << 24 | span, or kApart
   boost::unordered_flat_map<uint64_t, SpellPlace> apart_;  // the places that do not pack
+  std::vector<uint64_t> added_;                            // by the AddIfAllNew under way
 };
 
 }  // namespace veltra::tool
