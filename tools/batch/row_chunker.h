@@ -5,7 +5,7 @@
 // its lines numbered from its first line, yields the rows, lines and spells that the whole input
 // yields there. A piece holds about `targetBytes`; where no such place is found within `maxBytes`,
 // all the text read and not yet handed out is handed back and the caller reads on from there row by
-// row. Reads the input in blocks; used from one thread.
+// row. Reads the input in blocks; used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,8 @@ class RowChunker {
   uint64_t handedOut() const { return handedOut_; }
 
  private:
-  // Reads one more block onto the text; false at the end of the input.
-  bool ReadMore();
+  // Reads up to `bytes` more onto the text; false at the end of the input.
+  bool ReadMore(std::size_t bytes);
   // The first line feed at or after `from`, reading on while there is none and the text is not
   // past `maxBytes`; npos when there is none.
   std::size_t LineEnd(std::size_t from);
