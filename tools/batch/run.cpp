@@ -3,17 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
+#include "batch/piece_feed.h"
 #include "batch/piece_grouper.h"
 #include "batch/pipeline.h"
 #include "batch/row_chunker.h"
@@ -312,89 +311,20 @@ void CheckPiece(PieceChecks& checks, ChunkResult& result) {
   checks.bytes += result.text.size();
 }
 
-constexpr std::size_t kFirstPieceBytes = std::size_t{32} << 10;
-constexpr std::size_t kLastPieceBytes = std::size_t{64} << 10;
-
-// The size the next piece aims at, after `pieces` pieces and with `bytesLeft` bytes of the input
-// left to cut (0: not known): smaller in the first rounds (a round: a piece for each worker), so
-// that every worker starts soon, and smaller as the end nears, so that the workers finish close
-// together.
-std::size_t PieceTarget(std::size_t pieceBytes, int threads, uint64_t pieces, uint64_t bytesLeft) {
-  std::size_t target = pieceBytes;
-  const uint64_t round = pieces / static_cast<uint64_t>(threads);
-  if (round < 4) target = std::min(target, kFirstPieceBytes << round);
-  if (bytesLeft > 0) {
-    const uint64_t share =
-        std::max<uint64_t>(bytesLeft / (2 * static_cast<uint64_t>(threads)), kLastPieceBytes);
-    target = static_cast<std::size_t>(std::min<uint64_t>(target, share));
-  }
-  return target;
-}
-
-// How the rows of one input are handed to the workers in pieces. The workers cut the pieces
-// themselves, one at a time; the texts of pieces handed back are kept for them to cut into.
-struct PieceFeed {
-  PieceFeed(const RowChunkSettings& chunking, const CsvLimits& csvLimits, int threadCount,
-            uint64_t before)
-      : settings(chunking), limits(csvLimits), threads(threadCount), bytesBefore(before) {}
-
-  const RowChunkSettings& settings;
-  const CsvLimits& limits;
-  int threads = 1;
-  uint64_t bytesBefore = 0;       // of the input, before the text the pieces are cut from
-  std::atomic<bool> stop{false};  // no more pieces are cut (a write failed)
-  std::mutex spareMutex;
-  std::vector<std::string> spareTexts;  // held by spareMutex
-
-  // Keeps the text of a piece handed back, unless enough are kept or it is far past the usual
-  // size.
-  void KeepText(std::string& text) {
-    if (text.capacity() == 0 || text.capacity() > 2 * settings.targetBytes) return;
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spareTexts.size() < static_cast<std::size_t>(threads) * 3) {
-      spareTexts.push_back(std::move(text));
-    }
-  }
-  void TakeText(std::string& text) {
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spareTexts.empty()) return;
-    text = std::move(spareTexts.back());
-    spareTexts.pop_back();
-  }
-};
-
 // Lets the workers cut the rows of `input` into pieces and group them. True when a piece could
 // not be cut: `input.reader` then reads on from there, row by row.
 bool FeedPieces(InputFile& input, std::string unread, PieceFeed& feed, BatchPipeline& pipeline) {
-  const RowChunkSettings& settings = feed.settings;
-  RowChunker chunker(input.file, std::move(unread), input.reader->nextLine(), settings);
-  uint64_t pieces = 0;
-  bool noCut = false;
-  TextPiece piece;
-  pipeline.Drain([&](BatchChunk& chunk) {
-    if (feed.stop.load(std::memory_order_relaxed)) return false;
-    const uint64_t cut = feed.bytesBefore + chunker.handedOut();
-    chunker.SetTargetBytes(PieceTarget(settings.targetBytes, feed.threads, pieces,
-                                       input.size > cut ? input.size - cut : 0));
-    feed.TakeText(piece.text);
-    const RowChunker::Status status = chunker.Next(piece);
-    if (status == RowChunker::Status::kEnd) return false;
-    if (status == RowChunker::Status::kNoCut) {
-      noCut = true;
-      return false;
-    }
-    chunk.text = std::move(piece.text);
-    chunk.firstLine = piece.firstLine;
-    ++pieces;
-    return true;
-  });
-  if (!noCut) return false;
-  auto reader = std::make_unique<CsvReader>(input.file, feed.limits);
+  TextPiece rest;
+  if (!feed.Cut(input.file, input.size, std::move(unread), input.reader->nextLine(), pipeline,
+                rest)) {
+    return false;
+  }
+  auto reader = std::make_unique<CsvReader>(input.file, feed.limits());
   reader->ReadsFromInsideFile();
-  reader->SetSeparator(settings.separator);
-  reader->ExpectCells(settings.cells);
-  reader->SkipLineNumbers(piece.firstLine - 1);
-  reader->Prepend(std::move(piece.text));
+  reader->SetSeparator(feed.settings().separator);
+  reader->ExpectCells(feed.settings().cells);
+  reader->SkipLineNumbers(rest.firstLine - 1);
+  reader->Prepend(std::move(rest.text));
   input.reader = std::move(reader);
   return true;
 }
@@ -579,7 +509,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
           listener.Progress(outcome.rowsRead, checks.bytes, totalBytes);
         }
         writer.Take(result);
-        if (writer.failed()) feed.stop = true;
+        if (writer.failed()) feed.Stop();
         feed.KeepText(result.text);
         if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
