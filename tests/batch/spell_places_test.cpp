@@ -58,7 +58,7 @@ TEST(SpellPlacesTest, APieceWithASpellTakenBeforeAddsNone) {
   EXPECT_TRUE(Same(found, {0, 8, 8}));
 }
 
-TEST(SpellPlacesTest, HoldsAboutSeventeenBytesASpell) {
+TEST(SpellPlacesTest, HoldsAtMostThirtyNineBytesASpell) {
   SpellPlaces taken;
   constexpr uint64_t kSpells = 200000;
   for (uint64_t piece = 0; piece < kSpells / 1000; ++piece) {
@@ -70,8 +70,8 @@ TEST(SpellPlacesTest, HoldsAboutSeventeenBytesASpell) {
     ASSERT_TRUE(taken.AddIfAllNew(spells));
   }
   EXPECT_EQ(taken.size(), kSpells);
-  // Seven-eighths full at most before it grows, twice that room just after.
-  EXPECT_LE(taken.bytes(), kSpells * 17 * 8 / 7 * 2 + 4096);
+  // Seven-eighths full at most before it grows, half that just after.
+  EXPECT_LE(taken.bytes(), kSpells * 17 * 16 / 7 + 4096);
 }
 
 }  // namespace

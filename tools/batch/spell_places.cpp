@@ -37,13 +37,9 @@ void SpellPlaces::Add(const SeenSpells& spells) {
 
 bool SpellPlaces::Insert(uint64_t key, const SpellPlace& place) {
   const bool packs = Packs(place);
-  if (!packed_
-           .try_emplace(key, packs
-                                 ? place.firstLine << kSpanBits | (place.lastLine - place.firstLine)
-                                 : kApart)
-           .second) {
-    return false;
-  }
+  const uint64_t value =
+      packs ? place.firstLine << kSpanBits | (place.lastLine - place.firstLine) : kApart;
+  if (!packed_.try_emplace(key, value).second) return false;
   if (!packs) apart_.emplace(key, place);
   return true;
 }

@@ -1,9 +1,10 @@
 // The spells of the pieces of one input taken so far, by the 64-bit hash of their "SpellId", with
 // where each lay: what the thread that takes the pieces in input order checks each piece's spells
-// against, so that a spell whose rows are split between pieces is told. About 17 bytes a spell
-// (a hash and a packed place in an open table kept at most seven-eighths full); a place that does
-// not pack (a line past 2^40, a spell over 2^24 lines, a file other than the first) is kept apart
-// in full, so every place found is the one added. Used from one thread.
+// against, so that a spell whose rows are split between pieces is told. 17 bytes a slot (a hash
+// and a packed place, and a byte to find it by) in an open table kept between seven-sixteenths
+// and seven-eighths full: 19 to 39 bytes a spell, half of a table of whole places. A place that
+// does not pack (a line past 2^40, a spell over 2^24 lines, a file other than the first) is kept
+// apart in full, so every place found is the one added. Used from one thread.
 #pragma once
 
 #include <boost/unordered/unordered_flat_map.hpp>
