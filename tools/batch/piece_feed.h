@@ -24,7 +24,10 @@ class PieceFeed {
   // `bytesBefore`: bytes of the input before the text the pieces are cut from.
   PieceFeed(const RowChunkSettings& settings, const CsvLimits& limits, int threads,
             uint64_t bytesBefore)
-      : settings_(settings), limits_(limits), threads_(threads), bytesBefore_(bytesBefore) {}
+      : settings_(settings),
+        limits_(limits),
+        threads_(threads > 0 ? threads : 1),
+        bytesBefore_(bytesBefore) {}
 
   const RowChunkSettings& settings() const { return settings_; }
   const CsvLimits& limits() const { return limits_; }
