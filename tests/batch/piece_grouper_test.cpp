@@ -133,5 +133,53 @@ TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
   }
 }
 
+// Pieces smaller in the first round and ever smaller towards the end of the file cut it where
+// it must be cut: a spell split between the first pieces and one split near the end are told as
+// reading row by row tells them, and every row groups the same.
+TEST(PieceGrouperTest, SmallerFirstAndLastPiecesGroupAsRowByRow) {
+  const std::string extract =
+      ReadFile(std::string(veltra::testing::SourceDir()) + "/data/demo/activity/apc-extract.csv");
+  const std::string header = extract.substr(0, extract.find('\n') + 1);
+  const std::string rows = extract.substr(header.size());
+  std::string text = header;
+  constexpr int kCopies = 600;  // about 1 MB
+  for (int copy = 0; copy < kCopies; ++copy) {
+    for (std::size_t at = 0; at < rows.size();) {
+      const std::size_t end = rows.find('\n', at) + 1;
+      const std::string row = rows.substr(at, end - at);
+      const std::size_t comma = row.find(',');
+      text += row.substr(0, comma) + "-" + std::to_string(copy) + row.substr(comma);
+      at = end;
+    }
+    if (copy == 30 || copy == kCopies - 3) {
+      text += "APC-CHEMO-" + std::to_string(copy - 20) +
+              ",2,61,2,2,19,11,19,1,370,370,0,K101,,,,,,,,back\n";
+    }
+  }
+  const std::string work = veltra::testing::FreshWorkFolder("piece-grouper-sizes");
+  const std::string input = work + "apc.csv";
+  std::ofstream(input, std::ios::binary) << text;
+
+  Plugin plugin;
+  std::string error;
+  ASSERT_TRUE(plugin.Load(veltra::testing::PluginPath(), error)) << error;
+  const std::string data = veltra::testing::EncipherFolder(
+      std::string(veltra::testing::SourceDir()) + "/data/demo/reference", "piece-grouper-data");
+  ASSERT_TRUE(plugin.api().Prepare(data.c_str()));
+  const GroupingSet set(plugin);
+  const GroupRun byRows = Group(set, input, work, 0, 0);
+  EXPECT_EQ(byRows.exitCode, 1);
+  EXPECT_NE(byRows.warnings.find("APC-CHEMO-10\" comes again"), std::string::npos);
+  EXPECT_NE(byRows.warnings.find("APC-CHEMO-" + std::to_string(kCopies - 23) + "\" comes again"),
+            std::string::npos);
+  const GroupRun inPieces = Group(set, input, work, std::size_t{256} << 10, std::size_t{16} << 20);
+  EXPECT_EQ(inPieces.exitCode, byRows.exitCode);
+  EXPECT_EQ(inPieces.output, byRows.output);
+  EXPECT_EQ(inPieces.errors, byRows.errors);
+  EXPECT_EQ(inPieces.warnings, byRows.warnings);
+  EXPECT_EQ(inPieces.rowsRead, byRows.rowsRead);
+  EXPECT_EQ(inPieces.spellsObserved, byRows.spellsObserved);
+}
+
 }  // namespace
 }  // namespace veltra::tool

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace veltra::tool {
@@ -52,6 +54,57 @@ TEST(BatchPipelineTest, EachChunkGetsAnEmptyResultInSubmissionOrder) {
       EXPECT_EQ(emitted[line - 1], expected) << threads << " threads";
       EXPECT_EQ(counts[line - 1], 3u) << threads << " threads";
     }
+  }
+}
+
+// Chunks the workers take from a source come back in the order they were taken, on the thread
+// that drains, with never more under way than the pipeline holds; the source is called by one
+// worker at a time, and chunks submitted after it has no more follow on.
+TEST(BatchPipelineTest, WorkersTakeChunksFromASourceInOrder) {
+  for (int threads : {1, 2, 4}) {
+    std::vector<uint64_t> emitted;
+    std::atomic<uint64_t> handedBack{0};
+    std::atomic<int> inSource{0};
+    bool overlapped = false;
+    uint64_t mostUnderWay = 0;
+    std::thread::id drainer = std::this_thread::get_id();
+    bool emittedElsewhere = false;
+    {
+      BatchPipeline pipeline(
+          threads,
+          [](int, BatchChunk& chunk, ChunkResult& result) {
+            result.output.append(chunk.firstLine % 3 == 0 ? 100000 : 10, 'x');
+            result.firstLine = chunk.firstLine;
+          },
+          [&](ChunkResult& result) {
+            emittedElsewhere = emittedElsewhere || std::this_thread::get_id() != drainer;
+            emitted.push_back(result.firstLine);
+            ++handedBack;
+          });
+      uint64_t next = 1;
+      pipeline.Drain([&](BatchChunk& chunk) {
+        overlapped = overlapped || inSource++ > 0;
+        const bool more = next <= 60;
+        if (more) {
+          mostUnderWay = std::max(mostUnderWay, next - handedBack.load());
+          chunk.firstLine = next++;
+        }
+        --inSource;
+        return more;
+      });
+      EXPECT_EQ(handedBack.load(), 60u);
+      for (uint64_t line = 61; line <= 70; ++line) {
+        BatchChunk chunk;
+        chunk.firstLine = line;
+        pipeline.Submit(std::move(chunk));
+      }
+      pipeline.Finish();
+    }
+    ASSERT_EQ(emitted.size(), 70u) << threads << " threads";
+    for (uint64_t line = 1; line <= 70; ++line) EXPECT_EQ(emitted[line - 1], line);
+    EXPECT_FALSE(overlapped) << threads << " threads";
+    EXPECT_FALSE(emittedElsewhere) << threads << " threads";
+    EXPECT_LE(mostUnderWay, static_cast<uint64_t>(threads) * 3) << threads << " threads";
   }
 }
 

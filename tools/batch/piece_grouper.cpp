@@ -17,7 +17,7 @@ bool NextRow(CsvReader& reader, const BatchLayout& layout, EpisodeRow& row, std:
 }
 
 void GroupPiece(std::string_view text, uint64_t firstLine, const PieceReading& settings,
-                SpellGrouper& grouper, const SeenSpells* earlier, ChunkResult& result) {
+                SpellGrouper& grouper, const SpellPlaces* earlier, ChunkResult& result) {
   CsvReader reader(nullptr, settings.limits);
   reader.ReadText(text);
   reader.ReadsFromInsideFile();

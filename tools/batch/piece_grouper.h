@@ -31,6 +31,6 @@ struct PieceReading {
 // Groups `text`, whose first line is line `firstLine` of the input, into `result`; `earlier`
 // (null: not known) holds the spells of the input before it.
 void GroupPiece(std::string_view text, uint64_t firstLine, const PieceReading& settings,
-                SpellGrouper& grouper, const SeenSpells* earlier, ChunkResult& result);
+                SpellGrouper& grouper, const SpellPlaces* earlier, ChunkResult& result);
 
 }  // namespace veltra::tool

@@ -25,10 +25,31 @@ BatchPipeline::~BatchPipeline() {
 void BatchPipeline::RunWorker(int worker) {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
-    workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    auto [sequence, chunk] = std::move(queue_.front());
-    queue_.pop_front();
+    workReady_.wait(lock, [this] { return stopping_ || !queue_.empty() || MayTake(); });
+    uint64_t sequence = 0;
+    BatchChunk chunk;
+    if (!queue_.empty()) {
+      sequence = queue_.front().first;
+      chunk = std::move(queue_.front().second);
+      queue_.pop_front();
+    } else if (MayTake()) {
+      sourceBusy_ = true;
+      lock.unlock();
+      const bool taken = source_(chunk);
+      lock.lock();
+      sourceBusy_ = false;
+      if (!taken) {
+        taking_ = false;
+        lock.unlock();
+        resultReady_.notify_all();
+        continue;
+      }
+      sequence = submitted_++;
+      // Another worker may take the next chunk while this one works.
+      workReady_.notify_one();
+    } else {
+      return;
+    }
     ChunkResult result;
     if (!spare_.empty()) {
       result = std::move(spare_.back());
@@ -53,6 +74,7 @@ void BatchPipeline::EmitReady(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     ++emitted_;
     if (spare_.size() < limit_) spare_.push_back(std::move(result));
+    if (MayTake()) workReady_.notify_one();
   }
 }
 
@@ -75,6 +97,19 @@ void BatchPipeline::Finish() {
     if (emitted_ == submitted_) return;
     resultReady_.wait(lock, [this] { return done_.count(emitted_) > 0; });
   }
+}
+
+void BatchPipeline::Drain(Source source) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  source_ = std::move(source);
+  taking_ = true;
+  workReady_.notify_all();
+  for (;;) {
+    EmitReady(lock);
+    if (Drained()) break;
+    resultReady_.wait(lock, [this] { return done_.count(emitted_) > 0 || Drained(); });
+  }
+  source_ = nullptr;
 }
 
 }  // namespace veltra::tool

@@ -9,6 +9,20 @@ namespace veltra::tool {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kPastTargetBytes = std::size_t{4} << 10;
+
+// The line feeds of `text`, counted in runs short enough for a byte to hold each run's count (the
+// compiler then compares many bytes at once).
+uint64_t LineFeeds(std::string_view text) {
+  uint64_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.size(), at + 255);
+    unsigned char run = 0;
+    for (; at < end; ++at) run = static_cast<unsigned char>(run + (text[at] == '\n'));
+    count += run;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -16,11 +30,11 @@ RowChunker::RowChunker(std::FILE* input, std::string unread, uint64_t firstLine,
                        const RowChunkSettings& settings)
     : input_(input), text_(std::move(unread)), nextLine_(firstLine), settings_(settings) {}
 
-bool RowChunker::ReadMore() {
+bool RowChunker::ReadMore(std::size_t bytes) {
   if (ended_) return false;
   const std::size_t size = text_.size();
-  text_.resize(size + kBlockBytes);
-  const std::size_t read = std::fread(text_.data() + size, 1, kBlockBytes, input_);
+  text_.resize(size + bytes);
+  const std::size_t read = std::fread(text_.data() + size, 1, bytes, input_);
   text_.resize(size + read);
   if (read == 0) ended_ = true;
   return read > 0;
@@ -41,9 +55,12 @@ bool RowChunker::CutsBetween(std::string_view before, std::string_view after) co
 
 void RowChunker::HandOut(std::size_t size, TextPiece& piece) {
   piece.firstLine = nextLine_;
-  piece.text.assign(text_, 0, size);
-  text_.erase(0, size);
-  nextLine_ += static_cast<uint64_t>(std::count(piece.text.begin(), piece.text.end(), '\n'));
+  // The piece takes the text read up to the cut; the rest goes on in the piece's former room.
+  piece.text.assign(text_, size);
+  text_.resize(size);
+  text_.swap(piece.text);
+  handedOut_ += size;
+  nextLine_ += LineFeeds(piece.text);
 }
 
 std::size_t RowChunker::LineEnd(std::size_t from) {
@@ -51,12 +68,14 @@ std::size_t RowChunker::LineEnd(std::size_t from) {
     const std::size_t end = text_.find('\n', from);
     if (end != std::string::npos) return end;
     from = std::max(from, text_.size());
-    if (text_.size() > settings_.maxBytes || !ReadMore()) return std::string::npos;
+    if (text_.size() > settings_.maxBytes || !ReadMore(kBlockBytes)) return std::string::npos;
   }
 }
 
 RowChunker::Status RowChunker::Next(TextPiece& piece) {
-  while (text_.size() < settings_.targetBytes && ReadMore()) {
+  // Up to the target and a little past it, where the cut is looked for, in one read.
+  while (text_.size() < settings_.targetBytes &&
+         ReadMore(settings_.targetBytes - text_.size() + kPastTargetBytes)) {
   }
   if (text_.empty()) return Status::kEnd;
   // The line that ends at or after the target size is the first candidate before a cut.

@@ -5,7 +5,7 @@
 // its lines numbered from its first line, yields the rows, lines and spells that the whole input
 // yields there. A piece holds about `targetBytes`; where no such place is found within `maxBytes`,
 // all the text read and not yet handed out is handed back and the caller reads on from there row by
-// row. Reads the input in blocks; used from one thread.
+// row. Reads the input in blocks; used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,17 @@ class RowChunker {
 
   // kPiece: `piece` is the next piece. kEnd: the input is read to its end. kNoCut: `piece` holds
   // the text read and not handed out, and the caller reads on from the input itself.
+  // `piece.text` keeps its room when it has enough.
   Status Next(TextPiece& piece);
 
+  // The size the pieces from now on aim at (at least 1).
+  void SetTargetBytes(std::size_t bytes) { settings_.targetBytes = bytes > 0 ? bytes : 1; }
+  // The bytes of the pieces handed out so far.
+  uint64_t handedOut() const { return handedOut_; }
+
  private:
-  // Reads one more block onto the text; false at the end of the input.
-  bool ReadMore();
+  // Reads up to `bytes` more onto the text; false at the end of the input.
+  bool ReadMore(std::size_t bytes);
   // The first line feed at or after `from`, reading on while there is none and the text is not
   // past `maxBytes`; npos when there is none.
   std::size_t LineEnd(std::size_t from);
@@ -58,6 +64,7 @@ class RowChunker {
   uint64_t nextLine_;
   RowChunkSettings settings_;
   bool ended_ = false;
+  uint64_t handedOut_ = 0;
 };
 
 }  // namespace veltra::tool

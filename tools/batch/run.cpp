@@ -12,11 +12,13 @@
 #include "batch/file_checks.h"
 #include "batch/layout.h"
 #include "batch/output_file.h"
+#include "batch/piece_feed.h"
 #include "batch/piece_grouper.h"
 #include "batch/pipeline.h"
 #include "batch/row_chunker.h"
 #include "batch/schema.h"
 #include "batch/spell_grouper.h"
+#include "batch/spell_places.h"
 #include "batch/spells.h"
 
 namespace veltra::tool {
@@ -290,59 +292,41 @@ struct SortedSink {
 struct PieceChecks {
   const PieceReading& reading;
   SpellGrouper& grouper;  // this thread's own
-  SeenSpells earlier;
+  SpellPlaces earlier;
   uint64_t bytes = 0;  // of the pieces handed back
-  std::vector<uint64_t> added;
 };
 
 // A piece's result, taken in input order: read again, knowing the spells before it, when one of
 // its spells came before.
 void CheckPiece(PieceChecks& checks, ChunkResult& result) {
-  std::vector<uint64_t>& added = checks.added;
-  added.clear();
-  bool again = false;
-  for (const auto& [key, place] : result.spells) {
-    again = !checks.earlier.try_emplace(key, place).second;
-    if (again) break;
-    added.push_back(key);
-  }
-  if (again) {
-    for (uint64_t key : added) checks.earlier.erase(key);
+  if (!checks.earlier.AddIfAllNew(result.spells)) {
     ChunkResult second;
     GroupPiece(result.text, result.firstLine, checks.reading, checks.grouper, &checks.earlier,
                second);
     second.text = std::move(result.text);
     second.firstLine = result.firstLine;
     result = std::move(second);
-    checks.earlier.insert(result.spells.begin(), result.spells.end());
+    checks.earlier.Add(result.spells);
   }
   checks.bytes += result.text.size();
 }
 
-// Hands the rows of `input` to the workers in pieces. True when a piece could not be cut:
-// `input.reader` then reads on from there, row by row.
-bool FeedPieces(InputFile& input, std::string unread, const RowChunkSettings& settings,
-                const CsvLimits& limits, BatchPipeline& pipeline, const BatchWriter& writer) {
-  RowChunker chunker(input.file, std::move(unread), input.reader->nextLine(), settings);
-  for (TextPiece piece; !writer.failed();) {
-    const RowChunker::Status status = chunker.Next(piece);
-    if (status == RowChunker::Status::kEnd) return false;
-    if (status == RowChunker::Status::kNoCut) {
-      auto reader = std::make_unique<CsvReader>(input.file, limits);
-      reader->ReadsFromInsideFile();
-      reader->SetSeparator(settings.separator);
-      reader->ExpectCells(settings.cells);
-      reader->SkipLineNumbers(piece.firstLine - 1);
-      reader->Prepend(std::move(piece.text));
-      input.reader = std::move(reader);
-      return true;
-    }
-    BatchChunk chunk;
-    chunk.text = std::move(piece.text);
-    chunk.firstLine = piece.firstLine;
-    pipeline.Submit(std::move(chunk));
+// Lets the workers cut the rows of `input` into pieces and group them. True when a piece could
+// not be cut: `input.reader` then reads on from there, row by row.
+bool FeedPieces(InputFile& input, std::string unread, PieceFeed& feed, BatchPipeline& pipeline) {
+  TextPiece rest;
+  if (!feed.Cut(input.file, input.size, std::move(unread), input.reader->nextLine(), pipeline,
+                rest)) {
+    return false;
   }
-  return false;
+  auto reader = std::make_unique<CsvReader>(input.file, feed.limits());
+  reader->ReadsFromInsideFile();
+  reader->SetSeparator(feed.settings().separator);
+  reader->ExpectCells(feed.settings().cells);
+  reader->SkipLineNumbers(rest.firstLine - 1);
+  reader->Prepend(std::move(rest.text));
+  input.reader = std::move(reader);
+  return true;
 }
 
 bool HeaderChecked(const BatchOptions& options, const MethodSchema& schema, const Inputs& inputs,
@@ -501,7 +485,11 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
   };
   InputFile& first = *inputs.front();
   const PieceReading reading{&layout, &spellSettings, options.limits, first.reader->separator(), 0};
-  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead(), {}};
+  PieceChecks checks{reading, *groupers.back(), {}, first.reader->bytesRead()};
+  const RowChunkSettings chunking{reading.separator,    layout.cellCount,
+                                  layout.spellIdColumn, options.limits.maxRowBytes,
+                                  options.pieceBytes,   options.pieceMaxBytes};
+  PieceFeed feed{chunking, options.limits, threads, checks.bytes};
   BatchPipeline pipeline(
       threads,
       [&](int worker, BatchChunk& chunk, ChunkResult& result) {
@@ -521,6 +509,8 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
           listener.Progress(outcome.rowsRead, checks.bytes, totalBytes);
         }
         writer.Take(result);
+        if (writer.failed()) feed.Stop();
+        feed.KeepText(result.text);
         if (options.observer != nullptr) options.observer->Take(result);
         outcome.summary.Merge(result.summary);
         outcome.rowsWritten += result.rowsWritten;
@@ -542,10 +532,7 @@ BatchOutcome RunObserved(const GroupingSet& set, const BatchOptions& options,
     std::string unread;
     if (!inPieces || !first.reader->TakeUnread(unread)) {
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes);
-    } else if (FeedPieces(first, std::move(unread),
-                          {reading.separator, layout.cellCount, layout.spellIdColumn,
-                           options.limits.maxRowBytes, options.pieceBytes, options.pieceMaxBytes},
-                          options.limits, pipeline, writer)) {
+    } else if (FeedPieces(first, std::move(unread), feed, pipeline)) {
       pipeline.Finish();
       assembler.SetEarlierSpells(&checks.earlier);
       FeedRows(inputs, layout, sink, listener, outcome, totalBytes, checks.bytes);

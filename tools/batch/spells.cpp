@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "batch/spell_places.h"
+
 namespace veltra::tool {
 namespace {
 
@@ -52,10 +54,9 @@ void SpellAssembler::StartSpell(EpisodeRow& row, std::string spellId) {
   const uint64_t key = std::hash<std::string_view>()(spell_.spellId);
   auto [at, added] = seen_.try_emplace(key, spellPlace_);
   if (added && earlierSpells_ != nullptr) {
-    if (auto before = earlierSpells_->find(key); before != earlierSpells_->end()) {
+    if (earlierSpells_->Find(key, earlier_)) {
       seen_.erase(at);
       comesBack_ = true;
-      earlier_ = before->second;
     }
   } else if (!added) {
     comesBack_ = true;

@@ -76,6 +76,8 @@ struct SpellPlace {
 // The spells seen, by the hash of their "SpellId".
 using SeenSpells = boost::unordered_flat_map<uint64_t, SpellPlace>;
 
+class SpellPlaces;
+
 class SpellAssembler {
  public:
   using Submit = std::function<void(BatchChunk&&)>;
@@ -91,7 +93,7 @@ class SpellAssembler {
 
   // The spells of the text before the rows given here (not copied: it must outlive the
   // assembler); a spell of those that comes again here is rejected as coming back.
-  void SetEarlierSpells(const SeenSpells* earlier) { earlierSpells_ = earlier; }
+  void SetEarlierSpells(const SpellPlaces* earlier) { earlierSpells_ = earlier; }
   // The spells begun here that were not rejected as coming back, with their places.
   SeenSpells& seen() { return seen_; }
 
@@ -118,7 +120,7 @@ class SpellAssembler {
   Place earlier_;  // where a spell that came back was seen first
   bool comesBack_ = false;
   SeenSpells seen_;
-  const SeenSpells* earlierSpells_ = nullptr;
+  const SpellPlaces* earlierSpells_ = nullptr;
   BatchChunk chunk_;
 };
 
