@@ -326,7 +326,7 @@ bool Loader::Lists() {
   for (auto& [name, codes] : data_.lists) {
     const std::span<int32_t> lines = data_.lines.lists.Add(&codes, codes.size());
     std::size_t index = 0;
-    for (auto& [code, slot] : codes) {
+    for (auto&& [code, slot] : codes) {
       lines[index++] = slot;
       slot = values.Get(slot);
     }

@@ -42,7 +42,7 @@ TEST(TextPool, StoredTextsKeepTheirBytesAndAddressesThroughAMove) {
 }
 
 TEST(PackedText, ListCodesAreExactByteStrings) {
-  static_assert(sizeof(ListMap::value_type) <= 16);
+  static_assert(sizeof(std::pair<PackedText, int32_t>) <= 16);
   TextPool pool;
   ListMap list;
   list[pool.Store("A\0B"s)] = 1;
