@@ -39,9 +39,13 @@ struct DataRecord {
   // The accessors by name are inline: a name written in the code resolves to its slot while
   // compiling, so that grouping code searches no names of its own.
   [[gnu::always_inline]] std::string& Item(std::string_view name) { return items[name]; }
-  [[gnu::always_inline]] const std::string* FindItem(std::string_view name) const { return items.Find(name); }
+  [[gnu::always_inline]] const std::string* FindItem(std::string_view name) const {
+    return items.Find(name);
+  }
   [[gnu::always_inline]] std::string* FindItem(std::string_view name) { return items.Find(name); }
-  [[gnu::always_inline]] bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  [[gnu::always_inline]] bool HasItem(std::string_view name) const {
+    return FindItem(name) != nullptr;
+  }
   // By the slot of a single-valued name the grouper knows (see util/item_names.h), resolved
   // beforehand: no search of the names.
   const std::string* FindItemAt(int slot) const {
@@ -65,14 +69,18 @@ struct DataRecord {
 
   // Multi-valued items.
   [[gnu::always_inline]] Values& Array(std::string_view name) { return arrays[name]; }
-  [[gnu::always_inline]] const Values* FindArray(std::string_view name) const { return arrays.Find(name); }
+  [[gnu::always_inline]] const Values* FindArray(std::string_view name) const {
+    return arrays.Find(name);
+  }
   // By the slot of a multi-valued name the grouper knows, resolved beforehand.
   const Values* FindArrayAt(int slot) const {
     return arrays.FindAt(static_cast<std::size_t>(slot));
   }
   Values* FindArrayAt(int slot) { return arrays.FindAt(static_cast<std::size_t>(slot)); }
   [[gnu::always_inline]] Values* FindArray(std::string_view name) { return arrays.Find(name); }
-  [[gnu::always_inline]] bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
+  [[gnu::always_inline]] bool HasArray(std::string_view name) const {
+    return FindArray(name) != nullptr;
+  }
   void Append(std::string_view name, std::string_view value);
   // Sets the multi-valued item only when it is absent; returns whether it did.
   bool InsertArray(std::string_view name, const Values& values);

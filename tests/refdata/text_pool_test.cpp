@@ -67,8 +67,7 @@ TEST(PackedText, ShortCodesAreHeldInTheSlotLongerOnesViewTheirText) {
     const PackedText packed(text);
     EXPECT_EQ(packed.view(), text);
     const bool held = text.size() <= PackedText::kInlineBytes;
-    EXPECT_EQ(packed.view().data() == static_cast<const void*>(&packed), held)
-        << text.size();
+    EXPECT_EQ(packed.view().data() == static_cast<const void*>(&packed), held) << text.size();
     EXPECT_EQ(packed, PackedText(std::string(text)));
   }
   EXPECT_FALSE(PackedText(eleven) == PackedText(twelve));
