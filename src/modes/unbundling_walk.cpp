@@ -41,7 +41,7 @@ bool UnbundlingWalk::AddStages(ReferenceResolver& resolver, std::span<const std:
     const CodeMap* codes = resolver.Codes(name, "OPCS");
     if (codes == nullptr) return false;
     group.stages.push_back(Stage{codes, name == "Urehab"});
-    for (const auto& [code, groups] : *codes) group.codes.insert(code);
+    for (const auto& [code, groups] : *codes) group.codes.try_emplace(code);
   }
   return true;
 }

@@ -57,7 +57,8 @@ class UnbundlingWalk {
   };
   struct StageGroup {
     std::vector<Stage> stages;
-    TextSet codes;  // every code of any of the stages: most procedures are in none of them
+    // Every code of any of the stages (the values unused): most procedures are in none of them.
+    CodeTable codes;
     bool empty() const { return stages.empty(); }
   };
 
