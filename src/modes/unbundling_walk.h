@@ -64,8 +64,8 @@ class UnbundlingWalk {
 
   static bool AddStages(ReferenceResolver& resolver, std::span<const std::string_view> names,
                         StageGroup& group);
-  // Tries the value now at `position` stage by stage and handles the first match; true when a
-  // stage matched.
+  // Tries the value now at `position`, one of the group's codes, stage by stage and handles the
+  // first match; true when a stage matched.
   bool TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
                 std::size_t position, bool& result) const;
   void TrySpecialty(DataRecord& record, bool& result) const;
