@@ -41,7 +41,7 @@ bool UnbundlingWalk::AddStages(ReferenceResolver& resolver, std::span<const std:
     const CodeMap* codes = resolver.Codes(name, "OPCS");
     if (codes == nullptr) return false;
     group.stages.push_back(Stage{codes, name == "Urehab"});
-    for (const auto& [code, groups] : *codes) group.codes.insert(code);
+    for (const auto& [code, groups] : *codes) group.codes.try_emplace(code);
   }
   return true;
 }
@@ -53,17 +53,36 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
   bool specialtyPending = true;
   Values& procedures = record.Array(kProcedure);
   SetGateField(record, kProcedure);
+  // The gate position is written only before something reads it (the rules of a stage or of the
+  // specialty), and at the end as the last position walked: what each rule sees and what the
+  // record keeps are as if it were written at every position walked.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t written = kNone;
+  std::size_t walked = kNone;
+  const auto writePosition = [&record, &written](std::size_t position) {
+    if (written == position) return;
+    SetGatePosition(record, position);
+    written = position;
+  };
   for (std::size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    SetGatePosition(record, position);
-    TryGroup(firstGroup_, record, procedures, position, result);
+    walked = position;
+    if (firstGroup_.codes.contains(procedures[position])) {
+      writePosition(position);
+      TryGroup(firstGroup_, record, procedures, position, result);
+    }
     if (specialtyPending) {
       specialtyPending = false;
+      writePosition(position);
       TrySpecialty(record, result);
     }
     // After a first-group match the code deletion has emptied this position.
-    TryGroup(secondGroup_, record, procedures, position, result);
+    if (secondGroup_.codes.contains(procedures[position])) {
+      writePosition(position);
+      TryGroup(secondGroup_, record, procedures, position, result);
+    }
   }
+  if (walked != kNone) writePosition(walked);
   if (specialtyPending) TrySpecialty(record, result);
   if (step) {
     if (const Values* unbundled = record.FindArray(kUnbundledHRG)) {
@@ -76,7 +95,6 @@ bool UnbundlingWalk::Apply(DataRecord& record) const {
 
 bool UnbundlingWalk::TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
                               std::size_t position, bool& result) const {
-  if (!group.codes.contains(procedures[position])) return false;
   for (const Stage& stage : group.stages) {
     const TriggerMatch match =
         FindCodeTrigger(*qualifiers_, record, stage.codes, procedures[position], Dgvp::kCounted);

@@ -57,14 +57,15 @@ class UnbundlingWalk {
   };
   struct StageGroup {
     std::vector<Stage> stages;
-    TextSet codes;  // every code of any of the stages: most procedures are in none of them
+    // Every code of any of the stages (the values unused): most procedures are in none of them.
+    CodeTable codes;
     bool empty() const { return stages.empty(); }
   };
 
   static bool AddStages(ReferenceResolver& resolver, std::span<const std::string_view> names,
                         StageGroup& group);
-  // Tries the value now at `position` stage by stage and handles the first match; true when a
-  // stage matched.
+  // Tries the value now at `position`, one of the group's codes, stage by stage and handles the
+  // first match; true when a stage matched.
   bool TryGroup(const StageGroup& group, DataRecord& record, Values& procedures,
                 std::size_t position, bool& result) const;
   void TrySpecialty(DataRecord& record, bool& result) const;

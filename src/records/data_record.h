@@ -38,10 +38,14 @@ struct DataRecord {
   // Single-valued items.
   // The accessors by name are inline: a name written in the code resolves to its slot while
   // compiling, so that grouping code searches no names of its own.
-  std::string& Item(std::string_view name) { return items[name]; }
-  const std::string* FindItem(std::string_view name) const { return items.Find(name); }
-  std::string* FindItem(std::string_view name) { return items.Find(name); }
-  bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  [[gnu::always_inline]] std::string& Item(std::string_view name) { return items[name]; }
+  [[gnu::always_inline]] const std::string* FindItem(std::string_view name) const {
+    return items.Find(name);
+  }
+  [[gnu::always_inline]] std::string* FindItem(std::string_view name) { return items.Find(name); }
+  [[gnu::always_inline]] bool HasItem(std::string_view name) const {
+    return FindItem(name) != nullptr;
+  }
   // By the slot of a single-valued name the grouper knows (see util/item_names.h), resolved
   // beforehand: no search of the names.
   const std::string* FindItemAt(int slot) const {
@@ -49,28 +53,34 @@ struct DataRecord {
   }
   std::string* FindItemAt(int slot) { return items.FindAt(static_cast<std::size_t>(slot)); }
   // The item's text, or empty when absent; creates nothing.
-  std::string_view ItemText(std::string_view name) const {
+  [[gnu::always_inline]] std::string_view ItemText(std::string_view name) const {
     const std::string* value = FindItem(name);
     return value ? std::string_view(*value) : std::string_view();
   }
-  void SetItem(std::string_view name, std::string_view value) { Assign(Item(name), value); }
+  [[gnu::always_inline]] void SetItem(std::string_view name, std::string_view value) {
+    Assign(Item(name), value);
+  }
   // Sets the item only when it is absent; returns whether it did.
-  bool InsertItem(std::string_view name, std::string_view value) {
+  [[gnu::always_inline]] bool InsertItem(std::string_view name, std::string_view value) {
     if (HasItem(name)) return false;
     SetItem(name, value);
     return true;
   }
 
   // Multi-valued items.
-  Values& Array(std::string_view name) { return arrays[name]; }
-  const Values* FindArray(std::string_view name) const { return arrays.Find(name); }
+  [[gnu::always_inline]] Values& Array(std::string_view name) { return arrays[name]; }
+  [[gnu::always_inline]] const Values* FindArray(std::string_view name) const {
+    return arrays.Find(name);
+  }
   // By the slot of a multi-valued name the grouper knows, resolved beforehand.
   const Values* FindArrayAt(int slot) const {
     return arrays.FindAt(static_cast<std::size_t>(slot));
   }
   Values* FindArrayAt(int slot) { return arrays.FindAt(static_cast<std::size_t>(slot)); }
-  Values* FindArray(std::string_view name) { return arrays.Find(name); }
-  bool HasArray(std::string_view name) const { return FindArray(name) != nullptr; }
+  [[gnu::always_inline]] Values* FindArray(std::string_view name) { return arrays.Find(name); }
+  [[gnu::always_inline]] bool HasArray(std::string_view name) const {
+    return FindArray(name) != nullptr;
+  }
   void Append(std::string_view name, std::string_view value);
   // Sets the multi-valued item only when it is absent; returns whether it did.
   bool InsertArray(std::string_view name, const Values& values);

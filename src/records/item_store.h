@@ -98,7 +98,7 @@ class ItemStore {
 
   // The value of `name`, created empty when absent.
   // Inline, so that a name written in the code resolves to its slot while compiling.
-  T& operator[](std::string_view name) {
+  [[gnu::always_inline]] T& operator[](std::string_view name) {
     const int slot = kNames.Slot(name);
     if (slot >= 0) {
       present_.set(static_cast<std::size_t>(slot));
@@ -108,10 +108,10 @@ class ItemStore {
   }
 
   // The value of `name`, or null when absent; creates nothing.
-  T* Find(std::string_view name) {
+  [[gnu::always_inline]] T* Find(std::string_view name) {
     return const_cast<T*>(static_cast<const ItemStore*>(this)->Find(name));
   }
-  const T* Find(std::string_view name) const {
+  [[gnu::always_inline]] const T* Find(std::string_view name) const {
     const int slot = kNames.Slot(name);
     if (slot >= 0) {
       const auto index = static_cast<std::size_t>(slot);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refdata/code_table.h"
 #include "refdata/entry_lines.h"
 #include "refdata/packed_text.h"
 #include "refdata/reference_files.h"
@@ -41,12 +42,12 @@ using FlatViewMap = boost::unordered_flat_map<std::string_view, Value, StringHas
 using TextSet = boost::unordered_flat_set<std::string_view, StringHash, StringEqual>;
 
 // Code to value (an amount for the sum rules, a level for the nested rules, a rank for the
-// hierarchies); -1 for a code whose value column was empty or not a whole number. The codes are
-// packed views, 16 bytes a slot, since the lists hold most of the rows of the tables.
-using ListMap = boost::unordered_flat_map<PackedText, int32_t, StringHash, StringEqual>;
+// hierarchies); -1 for a code whose value column was empty or not a whole number. The lists hold
+// most of the rows of the tables: 8 bytes a slot for a code of four bytes (code_table.h).
+using ListMap = CodeTable;
 // The codes of one validation list, each with the line of its first row in the file (0 for a
-// list built by hand): a slot of 16 bytes, as a set of views would take.
-using ValidationList = boost::unordered_flat_map<PackedText, int32_t, StringHash, StringEqual>;
+// list built by hand).
+using ValidationList = CodeTable;
 
 enum class RuleType : uint8_t {
   kDataItemInList = 0,
@@ -241,14 +242,14 @@ inline const TriggerGroups* FindCode(const CodeMap* map, std::string_view code) 
 // A list value of a code; nullptr-safe; false when the list is absent or lacks the code.
 inline bool ListValue(const ListMap* list, std::string_view code, int32_t& value) {
   if (list == nullptr) return false;
-  auto found = list->find(code);
-  if (found == list->end()) return false;
-  value = found->second;
+  const int32_t* found = list->FindValue(code);
+  if (found == nullptr) return false;
+  value = *found;
   return true;
 }
 
 inline bool InList(const ListMap* list, std::string_view code) {
-  return list != nullptr && list->find(code) != list->end();
+  return list != nullptr && list->contains(code);
 }
 
 }  // namespace veltra

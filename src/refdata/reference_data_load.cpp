@@ -174,6 +174,10 @@ class Loader {
   const RuleSet* RuleSetOf(RuleSetByName& last, const std::string& name, const char* error) const;
   bool ReadTrimpointRow(bool& headerPhase);
   std::string_view Stored(std::string_view text);
+  // A code for a list's table: a short one is held in its slot and needs no stored copy.
+  std::string_view ListCode(std::string_view code) {
+    return code.size() <= PackedText::kInlineBytes ? code : Stored(code);
+  }
   template <typename Map>
   typename Map::iterator Slot(Map& map, std::string_view code);
 
@@ -291,9 +295,7 @@ bool Loader::ValidationLists() {
       listName = reader_.field(0);
       list = &data_.validationLists[listName];
     }
-    ValidationList& codes = *list;
-    const std::string& code = reader_.field(1);
-    codes.try_emplace(Stored(code), line_);
+    list->try_emplace(ListCode(reader_.field(1)), line_);
   }
   return true;
 }
@@ -315,7 +317,7 @@ bool Loader::Lists() {
       listName = reader_.field(0);
       list = &data_.lists[listName];
     }
-    Slot(*list, reader_.field(1))->second = line_;
+    (*list)[ListCode(reader_.field(1))] = line_;
     values.Set(line_, value);
   }
   std::size_t codeCount = 0;
@@ -324,7 +326,7 @@ bool Loader::Lists() {
   for (auto& [name, codes] : data_.lists) {
     const std::span<int32_t> lines = data_.lines.lists.Add(&codes, codes.size());
     std::size_t index = 0;
-    for (auto& [code, slot] : codes) {
+    for (auto&& [code, slot] : codes) {
       lines[index++] = slot;
       slot = values.Get(slot);
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kInvalidFlag = "F";
 constexpr std::string_view kBlankFlag = "E";
 
-bool InSet(const ValidationList& set, std::string_view code) { return set.find(code) != set.end(); }
+bool InSet(const ValidationList& set, std::string_view code) { return set.contains(code); }
 
 // Both checks are inlined into Validate, as they were before the traced path called them too.
 [[gnu::always_inline]] inline bool ValidateSingle(const FieldCheck& check, DataRecord& record) {
@@ -81,8 +81,8 @@ bool ValidateCheck(const FieldCheck& check, DataRecord& record) {
   if (values != nullptr) event.List("Values", *values);
   if (single == nullptr && values == nullptr) event.Value("Value", "absent");
   const auto lineOf = [&check](std::string_view code) {
-    auto found = check.list->find(code);
-    return found == check.list->end() ? 0 : found->second;
+    const int32_t* line = check.list->FindValue(code);
+    return line == nullptr ? 0 : *line;
   };
   if (single != nullptr) event.Ref(kValidationListsFile, lineOf(*single));
   if (values != nullptr) {

@@ -73,7 +73,7 @@ int32_t ReferenceNames::ListLine(const ListMap* list, std::string_view code) {
     if (lines.size() == list->size()) {
       byCode.reserve(lines.size());
       std::size_t index = 0;
-      for (const auto& [listed, value] : *list) byCode.emplace(listed.view(), lines[index++]);
+      for (const auto& [listed, value] : *list) byCode.emplace(listed, lines[index++]);
     }
     cached = listLines_.emplace(list, std::move(byCode)).first;
   }

@@ -53,24 +53,32 @@ struct StringHash {
 
 struct StringEqual {
   using is_transparent = void;
+  // Short texts by overlapping words, as the hash reads them: two words for 8 to 16 bytes, two
+  // half words for 4 to 7, the first, middle and last byte below that; no loop over the bytes.
   bool operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    if (a.size() >= 8 && a.size() <= 16) {
-      const auto word = [](const char* at) {
-        uint64_t value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-      };
-      const std::size_t tail = a.size() - 8;
-      return word(a.data()) == word(b.data()) && word(a.data() + tail) == word(b.data() + tail);
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (size > 16) return std::memcmp(x, y, size) == 0;
+    if (size >= 8) {
+      return ((Word<uint64_t>(x) ^ Word<uint64_t>(y)) |
+              (Word<uint64_t>(x + size - 8) ^ Word<uint64_t>(y + size - 8))) == 0;
     }
-    if (a.size() < 8) {
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-      }
-      return true;
+    if (size >= 4) {
+      return ((Word<uint32_t>(x) ^ Word<uint32_t>(y)) |
+              (Word<uint32_t>(x + size - 4) ^ Word<uint32_t>(y + size - 4))) == 0;
     }
-    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    if (size == 0) return true;
+    return x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1];
+  }
+
+ private:
+  template <typename Unsigned>
+  static Unsigned Word(const char* at) {
+    Unsigned value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
   }
 };
 

@@ -72,7 +72,7 @@ TEST_F(ReferenceDataTest, EntriesKeepTheLineTheyWereReadFrom) {
   ASSERT_EQ(lines.size(), icd->size());
   std::map<std::string, int32_t, std::less<>> byCode;
   std::size_t index = 0;
-  for (const auto& [code, value] : *icd) byCode[std::string(code.view())] = lines[index++];
+  for (const auto& [code, value] : *icd) byCode[std::string(code)] = lines[index++];
   EXPECT_EQ(byCode["A01"], 9);
   EXPECT_EQ(byCode["A02"], 2);
   EXPECT_EQ(byCode["A08"], 8);

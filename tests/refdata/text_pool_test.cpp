@@ -42,7 +42,7 @@ TEST(TextPool, StoredTextsKeepTheirBytesAndAddressesThroughAMove) {
 }
 
 TEST(PackedText, ListCodesAreExactByteStrings) {
-  static_assert(sizeof(ListMap::value_type) <= 16);
+  static_assert(sizeof(std::pair<PackedText, int32_t>) <= 16);
   TextPool pool;
   ListMap list;
   list[pool.Store("A\0B"s)] = 1;
@@ -57,6 +57,35 @@ TEST(PackedText, ListCodesAreExactByteStrings) {
   EXPECT_EQ(value, 3);
   EXPECT_FALSE(InList(&list, "A\0"s));
   EXPECT_FALSE(InList(&list, "a"));
+}
+
+TEST(PackedText, ShortCodesAreHeldInTheSlotLongerOnesViewTheirText) {
+  const std::string eleven = "ABCDEFGHIJK";
+  const std::string twelve = "ABCDEFGHIJKL";
+  const std::string huge(5000, 'x');
+  for (const std::string& text : {std::string(), "A"s, "A\0B"s, eleven, twelve, huge}) {
+    const PackedText packed(text);
+    EXPECT_EQ(packed.view(), text);
+    const bool held = text.size() <= PackedText::kInlineBytes;
+    EXPECT_EQ(packed.view().data() == static_cast<const void*>(&packed), held) << text.size();
+    EXPECT_EQ(packed, PackedText(std::string(text)));
+  }
+  EXPECT_FALSE(PackedText(eleven) == PackedText(twelve));
+  EXPECT_FALSE(PackedText("A") == PackedText("A\0"s));
+  // A table that grows moves the held codes with their slots.
+  const auto code = [&twelve](int number) {
+    std::string text = std::to_string(number * 7919);
+    if (number % 3 == 0) text.append(twelve);
+    return text;
+  };
+  TextPool pool;
+  ListMap list;
+  for (int number = 0; number < 3000; ++number) list[pool.Store(code(number))] = number;
+  for (int number = 0; number < 3000; ++number) {
+    int32_t value = -1;
+    ASSERT_TRUE(ListValue(&list, code(number), value));
+    EXPECT_EQ(value, number);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "trace/trace_step.h"
+#include "util/item_names.h"
 
 namespace veltra {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 struct Candidate {
   std::string_view item;
   std::string_view flag;
+  int slot = kSingleItemNames.Slot(item);  // among the known single-valued names
 };
 
 // The candidate routes in order of precedence, with the flag that names each.
@@ -23,6 +25,14 @@ constexpr std::array<Candidate, 5> kCandidates{{
     {"ExceptHRG", "G"},
     {"DiagHRG", "D"},
 }};
+static_assert(std::all_of(kCandidates.begin(), kCandidates.end(),
+                          [](const Candidate& candidate) { return candidate.slot >= 0; }));
+
+// The candidate's text, or empty when absent, found by its slot.
+std::string_view CandidateText(const DataRecord& record, const Candidate& candidate) {
+  const std::string* value = record.FindItemAt(candidate.slot);
+  return value ? std::string_view(*value) : std::string_view();
+}
 
 bool IsErrorGroup(std::string_view hrg) { return hrg.starts_with('U'); }
 
@@ -31,10 +41,10 @@ bool IsErrorGroup(std::string_view hrg) { return hrg.starts_with('U'); }
 const Candidate* ChooseCandidate(const DataRecord& record) {
   if (!record.errors.empty()) return nullptr;
   for (const Candidate& candidate : kCandidates) {
-    if (IsErrorGroup(record.ItemText(candidate.item))) return nullptr;
+    if (IsErrorGroup(CandidateText(record, candidate))) return nullptr;
   }
   for (const Candidate& candidate : kCandidates) {
-    if (!record.ItemText(candidate.item).empty()) return &candidate;
+    if (!CandidateText(record, candidate).empty()) return &candidate;
   }
   return nullptr;
 }
@@ -71,7 +81,7 @@ const Candidate* ChooseCandidate(const DataRecord& record) {
 
 bool SelectHRG(DataRecord& record) {
   if (const Candidate* chosen = ChooseCandidate(record)) {
-    record.SetItem("HRG", record.ItemText(chosen->item));
+    record.SetItem("HRG", CandidateText(record, *chosen));
     record.SetItem("GroupingMethodFlag", chosen->flag);
   }
   const std::string* hrg = record.FindItem("HRG");

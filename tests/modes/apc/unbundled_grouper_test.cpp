@@ -178,6 +178,27 @@ TEST_F(UnbundledGrouperTest, PositionsCountEmptyValues) {
   EXPECT_EQ(episode.ItemText("GateTriggerPos"), "1");
 }
 
+TEST_F(UnbundledGrouperTest, TheGatePositionIsEachTriedCodesAndLastTheLastWalked) {
+  // X1 and X2 are in no stage. P5's rule must see the gate at P5 (the value after it is "N"),
+  // and the record keeps the last position walked, X2's, as if every position had set it.
+  const ListMap* next = fixture.SetList("Next", {{"N", 1}});
+  const RuleSet* nextIsN = fixture.SetRuleSet(
+      "NextIsN", {RuleFixture::MakeRule(RuleType::kNextDataItemInList, "Procedure", next)});
+  Trigger("UChem1", "P5", "SB05", "", nextIsN);
+  ASSERT_TRUE(Build());
+  DataRecord episode = Episode({"X1", "P5", "N", "X2"});
+  EXPECT_TRUE(grouper.Apply(episode));
+  EXPECT_EQ(Unbundled(episode), ValuesOf({"SB05"}));
+  EXPECT_EQ(*episode.FindArray("Procedure"), ValuesOf({"X1", "", "", "X2"}));
+  EXPECT_EQ(episode.ItemText("GateTriggerPos"), "3");
+  DataRecord none = Episode({"X1", "X2", ""});
+  EXPECT_TRUE(grouper.Apply(none));
+  EXPECT_EQ(none.ItemText("GateTriggerPos"), "1");
+  DataRecord empty = Episode({"", ""});
+  EXPECT_TRUE(grouper.Apply(empty));
+  EXPECT_FALSE(empty.HasItem("GateTriggerPos"));
+}
+
 TEST_F(UnbundledGrouperTest, PlusCodesThatTriggerAreKeptInProcedureOld) {
   ASSERT_TRUE(Build());
   DataRecord episode = Episode({"A+B", "C+D"});
