@@ -63,6 +63,15 @@ struct GroupRun {
   bool unknownWorker = false;
 };
 
+// Loads the plug-in and prepares it with the demo tables.
+void PrepareDemo(Plugin& plugin) {
+  std::string error;
+  ASSERT_TRUE(plugin.Load(veltra::testing::PluginPath(), error)) << error;
+  const std::string data = veltra::testing::EncipherFolder(
+      std::string(veltra::testing::SourceDir()) + "/data/demo/reference", "piece-grouper-data");
+  ASSERT_TRUE(plugin.api().Prepare(data.c_str()));
+}
+
 GroupRun Group(const GroupingSet& set, const std::string& input, const std::string& work,
                std::size_t pieceBytes, std::size_t pieceMaxBytes) {
   BatchOptions options;
@@ -105,11 +114,7 @@ TEST(PieceGrouperTest, PiecesGroupAsOneThreadReadingRowByRow) {
   std::ofstream(input, std::ios::binary) << text;
 
   Plugin plugin;
-  std::string error;
-  ASSERT_TRUE(plugin.Load(veltra::testing::PluginPath(), error)) << error;
-  const std::string data = veltra::testing::EncipherFolder(
-      std::string(veltra::testing::SourceDir()) + "/data/demo/reference", "piece-grouper-data");
-  ASSERT_TRUE(plugin.api().Prepare(data.c_str()));
+  ASSERT_NO_FATAL_FAILURE(PrepareDemo(plugin));
   const GroupingSet set(plugin);
   const GroupRun byRows = Group(set, input, work, 0, 0);
   EXPECT_EQ(byRows.exitCode, 1);
@@ -161,11 +166,7 @@ TEST(PieceGrouperTest, SmallerFirstAndLastPiecesGroupAsRowByRow) {
   std::ofstream(input, std::ios::binary) << text;
 
   Plugin plugin;
-  std::string error;
-  ASSERT_TRUE(plugin.Load(veltra::testing::PluginPath(), error)) << error;
-  const std::string data = veltra::testing::EncipherFolder(
-      std::string(veltra::testing::SourceDir()) + "/data/demo/reference", "piece-grouper-data");
-  ASSERT_TRUE(plugin.api().Prepare(data.c_str()));
+  ASSERT_NO_FATAL_FAILURE(PrepareDemo(plugin));
   const GroupingSet set(plugin);
   const GroupRun byRows = Group(set, input, work, 0, 0);
   EXPECT_EQ(byRows.exitCode, 1);
